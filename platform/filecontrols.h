@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QStringListModel>
+
+// The three linked file controls of the window and the small controls the
+// window is laid out with. None of them throws into Qt's event dispatch: a
+// request that may fail (opening a folder) is handed to the owner as a signal,
+// and the owner calls setDirectory() where it can catch the failure.
+
+// Drive selector: "/" and the volumes a user works with (mounted under /media,
+// /run/media or /mnt).
+class DriveComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DriveComboBox(QWidget *parent = nullptr);
+
+    // Volume mount points from a mounts table in the /proc/self/mounts format.
+    static QStringList volumesFromMountTable(const QByteArray &table);
+    void setVolumes(const QStringList &mountPoints);
+    QStringList volumes() const;
+
+    // The volume that holds a folder (the longest mount point that contains it).
+    QString volumeOf(const QString &folder) const;
+
+    // Follows the folder list: shows the folder's volume and remembers the
+    // folder as the last one open there.
+    void noteDirectory(const QString &folder);
+
+signals:
+    // The user chose a drive. Click comes first, while the folder list still
+    // shows the folder of before; Change names the folder to move it to.
+    void Click();
+    void Change(const QString &folder);
+
+private:
+    void chosen(int index);
+
+    QHash<QString, QString> m_lastFolder;
+};
+
+// Folder list: the path from "/" down to the current folder, then its
+// subfolders. A single click only selects (Click); a double click or Enter
+// asks to open the row (openRequested).
+class DirectoryListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 21;
+
+    explicit DirectoryListBox(QWidget *parent = nullptr);
+
+    QString directory() const { return m_directory; }
+
+    // Opens a folder. "X/" is "X", "//" is "/", a relative path is taken from
+    // the process's current folder. Throws PlatformError when the folder
+    // cannot be opened; the list then stays as it was.
+    void setDirectory(const QString &path);
+
+    // The folder a row stands for.
+    QString rowPath(int row) const;
+
+signals:
+    void Click();
+    void openRequested(const QString &path);
+    void directoryChanged(const QString &path);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fill();
+
+    QString m_directory;
+    bool m_filling = false;
+};
+
+// File list: the current folder's files that match the mask, by name.
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget *parent = nullptr);
+
+    QString mask() const { return m_mask; }
+    void setMask(const QString &mask);
+    QString directory() const { return m_directory; }
+    void setDirectory(const QString &folder);
+    QStringList items() const { return m_model.stringList(); }
+
+signals:
+    void Click();
+
+private:
+    void refill();
+
+    QStringListModel m_model;
+    QString m_mask = QStringLiteral("*");
+    QString m_directory;
+    bool m_filling = false;
+};
+
+// A label whose caption may hold carriage returns, drawn as line breaks, and
+// that sizes itself to its text.
+class TLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+
+    QString caption() const { return m_caption.isNull() ? text() : m_caption; }
+    void setCaption(const QString &caption);
+
+private:
+    QString m_caption;
+};
+
+// A line list that is never shown: storage for the names a scan found.
+class LineListBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LineListBox(QWidget *parent = nullptr);
+
+    void clear() { m_lines.clear(); }
+    void append(const QString &line) { m_lines.append(line); }
+    void setLines(QStringList lines) { m_lines = std::move(lines); }
+    qsizetype count() const { return m_lines.size(); }
+    const QString &line(qsizetype i) const { return m_lines.at(i); }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Folder enumeration of one folder (never its subfolders). "." and ".." are
+// skipped, hidden files are listed, and an entry counts as a folder when it is
+// one or is a link to one. A missing or unreadable folder lists nothing.
+
+// How names are ordered where a listing is shown: ignoring case, ties broken
+// by the exact name.
+bool folderOrderLess(const QString &a, const QString &b);
+void sortInFolderOrder(QStringList &names);
+
+// The files (not folders) that a search pattern finds. The pattern is a
+// folder, a '/', and a mask with '*' and '?' matched ignoring case, made by
+// plain joining: "//*.JPG" lists the root. In the order the folder yields them.
+QStringList listFilesByPattern(const QString &pattern);
+
+// The same for a folder and a mask, sorted in folder order.
+QStringList listFiles(const QString &folder, const QString &mask);
+
+// The names of the folder's subfolders, sorted in folder order.
+QStringList listSubfolders(const QString &folder);
+
+// Every entry of a folder as the file system names it (bytes), with whether
+// it is a folder; in the order the folder yields them.
+struct FolderEntry {
+    QByteArray name;
+    bool isFolder = false;
+};
+void forEachEntry(const QByteArray &folder, const std::function<void(const FolderEntry &)> &visit);
+
+// The RAW folder of a JPG folder: its subfolder "RAW", or else the subfolder
+// named "raw" in any letter case (the first in folder order). Where there is
+// none, the path of "RAW" (which then lists nothing).
+QString resolveRawFolder(const QString &jpgFolder);
+
+// Joins a folder and a name without doubling the separator at the root.
+QString joinPath(const QString &folder, const QString &name);

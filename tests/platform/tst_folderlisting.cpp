@@ -1,0 +1,138 @@
+#include "folderlisting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace
+{
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+} // namespace
+
+class TestFolderListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pattern_data();
+    void pattern();
+    void missingFolderListsNothing();
+    void rootPatternListsTheRoot();
+    void sortedIgnoringCase();
+    void rawFolder_data();
+    void rawFolder();
+    void subfoldersIncludeLinksToFolders();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+};
+
+void TestFolderListing::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path();
+    // A shoot folder with the usual oddities.
+    for (const char *name :
+         {"a.JPG", "b.jpg", "c.Jpg", ".hidden.JPG", "d.jpeg", "README", "e.CR2", "f.cr2", "g.NEF"})
+        touch(m_root + "/" + name);
+    QVERIFY(QDir(m_root).mkdir("x.CR2"));                          // a folder named like a RAW file
+    QVERIFY(QDir(m_root).mkdir("noext"));                          // a folder without extension
+    QVERIFY(QFile::link(m_root + "/x.CR2", m_root + "/link.CR2")); // a link to a folder
+    QVERIFY(QFile::link(m_root + "/e.CR2", m_root + "/alias.CR2")); // a link to a file
+}
+
+void TestFolderListing::pattern_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("jpg any case, hidden too")
+        << "*.JPG" << QStringList{".hidden.JPG", "a.JPG", "b.jpg", "c.Jpg"};
+    QTest::newRow("raw: files and links to files, never folders")
+        << "*.CR2" << QStringList{"alias.CR2", "e.CR2", "f.cr2"};
+    QTest::newRow("other type") << "*.NEF" << QStringList{"g.NEF"};
+    QTest::newRow("absent type") << "*.PEF" << QStringList{};
+    QTest::newRow("empty token: names without extension") << "*." << QStringList{"README"};
+}
+
+void TestFolderListing::pattern()
+{
+    QFETCH(QString, mask);
+    QFETCH(QStringList, names);
+    QStringList found = listFilesByPattern(m_root + "/" + mask);
+    sortInFolderOrder(found);
+    QCOMPARE(found, names);
+    QCOMPARE(listFiles(m_root, mask), names);
+}
+
+void TestFolderListing::missingFolderListsNothing()
+{
+    QVERIFY(listFilesByPattern(m_root + "/nothere/*.JPG").isEmpty());
+    QVERIFY(listSubfolders(m_root + "/nothere").isEmpty());
+    // A file in place of a folder is no folder either.
+    QVERIFY(listFilesByPattern(m_root + "/README/*").isEmpty());
+}
+
+void TestFolderListing::rootPatternListsTheRoot()
+{
+    // Plain joining at the root gives "//*": it must list the root's own entries.
+    QStringList expected;
+    forEachEntry("/", [&](const FolderEntry &entry) {
+        if (!entry.isFolder)
+            expected.append(QFile::decodeName(entry.name));
+    });
+    QStringList found = listFilesByPattern("//*");
+    sortInFolderOrder(expected);
+    sortInFolderOrder(found);
+    QCOMPARE(found, expected);
+    QVERIFY(listSubfolders("/").contains("tmp"));
+}
+
+void TestFolderListing::sortedIgnoringCase()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b.JPG", "A.JPG", "a.JPG", "C.jpg"})
+        touch(dir.path() + "/" + name);
+    QCOMPARE(listFiles(dir.path(), "*.JPG"), (QStringList{"A.JPG", "a.JPG", "b.JPG", "C.jpg"}));
+}
+
+void TestFolderListing::rawFolder_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("RAW") << QStringList{"RAW", "raw"} << "RAW";
+    QTest::newRow("raw") << QStringList{"raw"} << "raw";
+    QTest::newRow("first in name order") << QStringList{"rAw", "Raw"} << "Raw";
+    QTest::newRow("none") << QStringList{"RAWS"} << "RAW";
+}
+
+void TestFolderListing::rawFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    for (const QString &folder : folders)
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+    QCOMPARE(resolveRawFolder(dir.path()), dir.path() + "/" + chosen);
+}
+
+void TestFolderListing::subfoldersIncludeLinksToFolders()
+{
+    QCOMPARE(listSubfolders(m_root), (QStringList{"link.CR2", "noext", "x.CR2"}));
+    QCOMPARE(joinPath("/", "RAW"), QString("/RAW"));
+    QCOMPARE(joinPath("/a", "RAW"), QString("/a/RAW"));
+}
+
+QTEST_APPLESS_MAIN(TestFolderListing)
+#include "tst_folderlisting.moc"
