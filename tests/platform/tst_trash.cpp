@@ -1,0 +1,373 @@
+#include "trash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(data);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat st;
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+QString infoPath(const QString &trash, const QString &name)
+{
+    return trash + "/info/" + name + ".trashinfo";
+}
+
+} // namespace
+
+class TestTrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void percentEncoding_data();
+    void percentEncoding();
+    void numberedNames_data();
+    void numberedNames();
+    void homeTrashIsMadeWhenMissing();
+    void infoFile_data();
+    void infoFile();
+    void clashKeepsExtensionAndOverwritesNothing();
+    void vanishedFileReportedRestGoOn();
+    void otherErrorsFailAtOnce_data();
+    void otherErrorsFailAtOnce();
+    void volumeTrash_data();
+    void volumeTrash();
+    void trashCliListsAndRestores();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_shoot;
+    QString m_trash;
+};
+
+void TestTrash::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_shoot = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid() && m_shoot->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
+    m_trash = m_home->path() + "/.local/share/Trash";
+    QCOMPARE(homeTrashPath(), QFile::encodeName(m_trash));
+    if (deviceOf(m_home->path()) != deviceOf(m_shoot->path()))
+        QSKIP("the temporary folders are not on one device here");
+}
+
+void TestTrash::percentEncoding_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("plain") << QByteArray("/a/B-9._~") << QByteArray("/a/B-9._~");
+    QTest::newRow("blank") << QByteArray("/a b") << QByteArray("/a%20b");
+    QTest::newRow("percent") << QByteArray("/50%25") << QByteArray("/50%2525");
+    QTest::newRow("utf-8") << QByteArray("/婚礼") << QByteArray("/%E5%A9%9A%E7%A4%BC");
+    QTest::newRow("newline") << QByteArray("/a\nb") << QByteArray("/a%0Ab");
+    QTest::newRow("raw byte") << QByteArray("/\xff") << QByteArray("/%FF");
+}
+
+void TestTrash::percentEncoding()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(percentEncodePath(path), encoded);
+}
+
+void TestTrash::numberedNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("first") << QByteArray("IMG_2.CR2") << 1 << QByteArray("IMG_2.CR2");
+    QTest::newRow("second") << QByteArray("IMG_2.CR2") << 2 << QByteArray("IMG_2.2.CR2");
+    QTest::newRow("third") << QByteArray("IMG_2.CR2") << 3 << QByteArray("IMG_2.3.CR2");
+    QTest::newRow("two dots") << QByteArray("a.b.NEF") << 2 << QByteArray("a.b.2.NEF");
+    QTest::newRow("no extension") << QByteArray("README") << 2 << QByteArray("README.2");
+    QTest::newRow("hidden") << QByteArray(".CR2") << 2 << QByteArray(".CR2.2");
+}
+
+void TestTrash::numberedNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, attempt);
+    QFETCH(QByteArray, result);
+    QCOMPARE(numberedTrashName(name, attempt), result);
+}
+
+void TestTrash::homeTrashIsMadeWhenMissing()
+{
+    QVERIFY(!QFileInfo::exists(m_trash));
+    const QString file = m_shoot->path() + "/IMG_1.CR2";
+    writeAll(file, "raw bytes");
+    TrashRequest request;
+    const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(file));
+    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(readAll(m_trash + "/files/IMG_1.CR2"), QByteArray("raw bytes"));
+    QVERIFY(QFileInfo::exists(infoPath(m_trash, "IMG_1.CR2")));
+    for (const QString &folder :
+         {m_home->path() + "/.local", m_trash, m_trash + "/files", m_trash + "/info"}) {
+        QFileInfo info(folder);
+        QVERIFY2(info.isDir(), qPrintable(folder));
+        QCOMPARE(info.permissions() & 0x0077,
+                 QFileDevice::Permissions()); // nothing for group or others
+    }
+}
+
+void TestTrash::infoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("encodedName");
+    QTest::newRow("blank") << "a b.CR2" << QByteArray("a%20b.CR2");
+    QTest::newRow("percent") << "50%25 crop.CR2" << QByteArray("50%2525%20crop.CR2");
+    QTest::newRow("chinese") << "婚礼.CR2" << QByteArray("%E5%A9%9A%E7%A4%BC.CR2");
+    QTest::newRow("newline") << "a\nb.CR2" << QByteArray("a%0Ab.CR2");
+}
+
+void TestTrash::infoFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, encodedName);
+    const QString file = m_shoot->path() + "/" + name;
+    writeAll(file, "x");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+
+    const QList<QByteArray> lines = readAll(infoPath(m_trash, name)).split('\n');
+    QCOMPARE(lines.size(), 4); // three lines and the final line end
+    QCOMPARE(lines[0], QByteArray("[Trash Info]"));
+    const QByteArray folder =
+        percentEncodePath(QFile::encodeName(QDir(m_shoot->path()).canonicalPath()));
+    QCOMPARE(lines[1], "Path=" + folder + "/" + encodedName);
+    QVERIFY(lines[2].startsWith("DeletionDate="));
+    const QByteArray date = lines[2].mid(13);
+    QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
+                 .match(QString::fromLatin1(date))
+                 .hasMatch(),
+             date.constData());
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    QVERIFY(when >= before && when <= QDateTime::currentDateTime().addSecs(1));
+}
+
+void TestTrash::clashKeepsExtensionAndOverwritesNothing()
+{
+    // A file left in files/ without its info file must not be overwritten either.
+    QVERIFY(QDir().mkpath(m_trash + "/files"));
+    QVERIFY(QDir().mkpath(m_trash + "/info"));
+    writeAll(m_trash + "/files/IMG_2.3.CR2", "stray");
+
+    TrashRequest request;
+    QStringList trashedAs;
+    for (int i = 1; i <= 3; ++i) {
+        const QString folder = m_shoot->path() + QString("/day%1").arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        writeAll(folder + "/IMG_2.CR2", QByteArray::number(i));
+        const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(folder + "/IMG_2.CR2"));
+        QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+        trashedAs.append(QFile::decodeName(outcome.trashedName));
+    }
+    QCOMPARE(trashedAs, (QStringList{"IMG_2.CR2", "IMG_2.2.CR2", "IMG_2.4.CR2"}));
+    QCOMPARE(readAll(m_trash + "/files/IMG_2.CR2"), QByteArray("1"));
+    QCOMPARE(readAll(m_trash + "/files/IMG_2.2.CR2"), QByteArray("2"));
+    QCOMPARE(readAll(m_trash + "/files/IMG_2.3.CR2"), QByteArray("stray"));
+    QCOMPARE(readAll(m_trash + "/files/IMG_2.4.CR2"), QByteArray("3"));
+    QVERIFY(!QFileInfo::exists(infoPath(m_trash, "IMG_2.3.CR2")));
+    QVERIFY(readAll(infoPath(m_trash, "IMG_2.4.CR2")).contains("/day3/IMG_2.CR2"));
+}
+
+void TestTrash::vanishedFileReportedRestGoOn()
+{
+    const QString a = m_shoot->path() + "/a.CR2", b = m_shoot->path() + "/b.CR2",
+                  c = m_shoot->path() + "/c.CR2";
+    writeAll(a, "a");
+    writeAll(c, "c");
+    TrashRequest request;
+    QVERIFY(request.moveToTrash(QFile::encodeName(a)).moved);
+    const TrashOutcome missing = request.moveToTrash(QFile::encodeName(b));
+    QVERIFY(!missing.moved);
+    QCOMPARE(missing.reason, QString("文件已不存在"));
+    QVERIFY(request.moveToTrash(QFile::encodeName(c)).moved);
+    QCOMPARE(QDir(m_trash + "/files").entryList(QDir::Files), (QStringList{"a.CR2", "c.CR2"}));
+    QCOMPARE(QDir(m_trash + "/info").entryList(QDir::Files),
+             (QStringList{"a.CR2.trashinfo", "c.CR2.trashinfo"}));
+}
+
+void TestTrash::otherErrorsFailAtOnce_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("info is a file") << "info file";
+    QTest::newRow("info is a link") << "info link";
+    QTest::newRow("name too long for its info file") << "long name";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestTrash::otherErrorsFailAtOnce()
+{
+    QFETCH(QString, setup);
+    // Tests run as root, where a read-only info/ would not stop a write: these
+    // set-ups fail for every user. None may retry without end or lose the file.
+    QString name = "IMG_9.CR2";
+    if (setup == "info file") {
+        QVERIFY(QDir().mkpath(m_trash + "/files"));
+        writeAll(m_trash + "/info", "not a folder");
+    } else if (setup == "info link") {
+        QVERIFY(QDir().mkpath(m_trash + "/files"));
+        QVERIFY(QDir().mkpath(m_home->path() + "/elsewhere"));
+        QVERIFY(QFile::link(m_home->path() + "/elsewhere", m_trash + "/info"));
+    } else if (setup == "long name") {
+        name = QString(248, 'n') + ".CR2";
+    }
+    const QString file = m_shoot->path() + "/" + name;
+    if (setup == "folder")
+        QVERIFY(QDir().mkpath(file));
+    else
+        writeAll(file, "keep me");
+
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY(!outcome.moved);
+    QVERIFY(!outcome.reason.isEmpty());
+    QVERIFY(QFileInfo::exists(file));
+    if (setup != "folder")
+        QCOMPARE(readAll(file), QByteArray("keep me"));
+    QVERIFY(QDir(m_home->path() + "/elsewhere").isEmpty());
+}
+
+// A second volume: /dev/shm is a tmpfs, another device than the temporary home.
+void TestTrash::volumeTrash_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("used"); // the trash folder under /dev/shm, or "" for none
+    const QString uid = QString::number(getuid());
+    QTest::newRow("none yet: .Trash-uid made") << ""
+                                               << ".Trash-" + uid;
+    QTest::newRow("sticky .Trash: .Trash/uid") << "sticky"
+                                               << ".Trash/" + uid;
+    QTest::newRow(".Trash not sticky: refused") << "not sticky"
+                                                << ".Trash-" + uid;
+    QTest::newRow(".Trash a link: refused") << "link"
+                                            << ".Trash-" + uid;
+    QTest::newRow(".Trash-uid a link: no trash") << "own link"
+                                                 << "";
+}
+
+void TestTrash::volumeTrash()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, used);
+    const QString volume = "/dev/shm";
+    const QString uid = QString::number(getuid());
+    if (!QFileInfo(volume).isDir() || deviceOf(volume) == deviceOf(m_home->path()) ||
+        deviceOf(volume) == deviceOf(volume + "/.."))
+        QSKIP("/dev/shm is no separate volume here");
+    const QStringList ours{volume + "/.Trash", volume + "/.Trash-" + uid};
+    for (const QString &path : ours) {
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+            QSKIP("/dev/shm already holds a trash; not touching it");
+    }
+    auto cleanUp = qScopeGuard([&] {
+        for (const QString &path : ours) {
+            if (QFileInfo(path).isSymLink())
+                QFile::remove(path);
+            else
+                QDir(path).removeRecursively();
+        }
+    });
+    QTemporaryDir shoot(volume + "/vantorel-test-XXXXXX");
+    QTemporaryDir target(volume + "/vantorel-target-XXXXXX");
+    QVERIFY(shoot.isValid() && target.isValid());
+
+    if (setup == "sticky" || setup == "not sticky") {
+        QVERIFY(QDir().mkdir(volume + "/.Trash"));
+        QVERIFY(chmod(QFile::encodeName(volume + "/.Trash").constData(),
+                      setup == "sticky" ? 01777 : 0777) == 0);
+    } else if (setup == "link") {
+        QVERIFY(chmod(QFile::encodeName(target.path()).constData(), 01777) == 0);
+        QVERIFY(QFile::link(target.path(), volume + "/.Trash"));
+    } else if (setup == "own link") {
+        QVERIFY(QFile::link(target.path(), volume + "/.Trash-" + uid));
+    }
+
+    const QString file = shoot.path() + "/婚礼 1.CR2";
+    writeAll(file, "card data");
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY(QDir(target.path()).isEmpty());                     // nothing ever goes through a link
+    QVERIFY(!QFileInfo::exists(m_trash + "/files/婚礼 1.CR2")); // never the home trash
+    if (used.isEmpty()) {
+        QVERIFY(!outcome.moved);
+        QVERIFY2(outcome.reason.contains("没有可用的回收站"), qPrintable(outcome.reason));
+        QCOMPARE(readAll(file), QByteArray("card data"));
+        return;
+    }
+    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+    const QString trash = volume + "/" + used;
+    QCOMPARE(readAll(trash + "/files/婚礼 1.CR2"), QByteArray("card data"));
+    const QByteArray relative =
+        percentEncodePath(QFile::encodeName(QDir(shoot.path()).dirName() + "/婚礼 1.CR2"));
+    QVERIFY(readAll(infoPath(trash, "婚礼 1.CR2")).contains("\nPath=" + relative + "\n"));
+    if (used.startsWith(".Trash-"))
+        QVERIFY(!QFileInfo::exists(volume + "/.Trash/" + uid));
+}
+
+void TestTrash::trashCliListsAndRestores()
+{
+    const QString list = QStandardPaths::findExecutable("trash-list");
+    const QString restore = QStandardPaths::findExecutable("trash-restore");
+    if (list.isEmpty() || restore.isEmpty())
+        QSKIP("trash-cli is not installed (scripts/setup.sh test installs it)");
+    const QStringList names{"a b.CR2", "50%25 crop.CR2", "婚礼.CR2"};
+    const QString folder = QDir(m_shoot->path()).canonicalPath();
+    TrashRequest request;
+    for (const QString &name : names) {
+        writeAll(folder + "/" + name, name.toUtf8() + QByteArray(4096, '\xAB'));
+        QVERIFY(request.moveToTrash(QFile::encodeName(folder + "/" + name)).moved);
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.start(list, {});
+    QVERIFY(process.waitForFinished(30000));
+    const QString listed = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString &name : names)
+        QVERIFY2(listed.contains(" " + folder + "/" + name + "\n"), qPrintable(listed));
+
+    for (const QString &name : names) {
+        process.setWorkingDirectory(folder);
+        process.start(restore, {folder + "/" + name});
+        process.write("0\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(readAll(folder + "/" + name), name.toUtf8() + QByteArray(4096, '\xAB'));
+    }
+    QVERIFY(QDir(m_trash + "/files").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "tst_trash.moc"
