@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Unit1.h"
+
+// Records the messages the window would show in a message box.
+class RecordingErrors : public ErrorReporter
+{
+public:
+    void showError(const QString &message) override { messages.append(message); }
+    QStringList messages;
+};
+
+// Answers the removal dialogs as a test tells it to, and records what they were shown.
+class ScriptedDialogs : public RemovalDialogs
+{
+public:
+    bool confirmRemoval(const RemovalSummary &summary) override
+    {
+        summaries.append(summary);
+        return answer;
+    }
+    bool progress(int done, int total) override
+    {
+        lastProgress = {done, total};
+        return cancelAfter < 0 || done < cancelAfter;
+    }
+    void reportNotMoved(const QList<NotMoved> &items) override
+    {
+        if (!items.isEmpty())
+            reports.append(items);
+    }
+
+    bool answer = true;
+    int cancelAfter = -1; // files moved before the user cancels; -1 never
+    QList<RemovalSummary> summaries;
+    QList<QList<NotMoved>> reports;
+    std::pair<int, int> lastProgress{-1, -1};
+};
+
+// The window, with the path list it hands to the trash recorded.
+class RecordingForm : public TForm1
+{
+public:
+    using TForm1::TForm1;
+    QList<RemovalOutcome> MyDelFile(const QString &DFile) override
+    {
+        requests.append(DFile);
+        return TForm1::MyDelFile(DFile);
+    }
+    QStringList requests;
+};

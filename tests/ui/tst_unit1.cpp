@@ -1,0 +1,721 @@
+#include "fakes.h"
+#include "filecontrols.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(data);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestUnit1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Window and show-time set-up
+    void layout_data();
+    void layout();
+    void formShow();
+
+    // Arming and clicks
+    void scanTogglesTheDeleteButton();
+    void clicks_data();
+    void clicks();
+    void folderListOpensOnDoubleClickOrEnter();
+    void driveChoiceReportsBeforeItMoves();
+    void typeChoice();
+
+    // Scan
+    void scanResults_data();
+    void scanResults();
+
+    // Removal
+    void removalHandsOverThePathList();
+    void removalMovesToTrash();
+    void removalRefused();
+    void removalPartlyFailed();
+    void hostileLinesTouchNothingOutside();
+    void removalFollowsLetterCase();
+    void removalCancelledHalfWay();
+    void emptyPendingListMakesNoRequest();
+
+    // Settings
+    void firstStart();
+    void secondStartRestores();
+    void handEditedType_data();
+    void handEditedType();
+    void rememberedFolderGone();
+    void refusedSettingsWrite_data();
+    void refusedSettingsWrite();
+
+private:
+    RecordingForm *makeForm(const QByteArray &settings = QByteArray());
+    void makeShoot(const QStringList &jpgs, const QStringList &raws,
+                   const QString &rawFolder = "RAW");
+    template <typename T> T *child(const char *name)
+    {
+        T *found = m_form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QStringList pending() { return memoLines(child<QPlainTextEdit>("Memo_del")->toPlainText()); }
+    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
+    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
+    QString trashFiles() { return m_home->path() + "/.local/share/Trash/files"; }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_shoot;
+    QString m_ini;
+    RecordingErrors m_errors;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<RecordingForm> m_form;
+};
+
+void TestUnit1::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
+    m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    m_ini = m_dir->path() + "/Vantorel.ini";
+    m_errors = RecordingErrors();
+    m_dialogs = ScriptedDialogs();
+    FileType.clear();
+    BufferFileCount = 0;
+}
+
+void TestUnit1::cleanup()
+{
+    m_form.reset();
+}
+
+RecordingForm *TestUnit1::makeForm(const QByteArray &settings)
+{
+    if (!settings.isNull())
+        writeAll(m_ini, settings);
+    m_form.reset();
+    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+    m_form->show();
+    if (!QTest::qWaitForWindowExposed(m_form.get()))
+        qWarning("window not exposed");
+    return m_form.get();
+}
+
+void TestUnit1::makeShoot(const QStringList &jpgs, const QStringList &raws,
+                          const QString &rawFolder)
+{
+    QVERIFY(QDir().mkpath(m_shoot + "/" + rawFolder));
+    for (const QString &name : jpgs)
+        writeAll(m_shoot + "/" + name, "jpg");
+    for (const QString &name : raws)
+        writeAll(m_shoot + "/" + rawFolder + "/" + name, name.toUtf8());
+}
+
+// ------------------------------------------------------------------- window
+
+void TestUnit1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label3") << "Label3" << QRect(37, 623, 640, 20)
+                            << "免费软件，如果觉得本软件用得还不错，就扫微信打个赏吧，随意就好。";
+    QTest::newRow("Label4") << "Label4" << QRect(345, 14, 70, 20) << "JPG列表";
+    QTest::newRow("Label5") << "Label5" << QRect(529, 14, 70, 20) << "待删RAW";
+    QTest::newRow("DriveComboBox1") << "DriveComboBox1" << QRect(8, 7, 194, 27) << "";
+    QTest::newRow("DirectoryListBox1") << "DirectoryListBox1" << QRect(8, 40, 291, 569) << "";
+    QTest::newRow("FileListBox1") << "FileListBox1" << QRect(305, 40, 163, 568) << "";
+    QTest::newRow("Button1") << "Button1" << QRect(649, 8, 160, 89) << " 删了哦！";
+    QTest::newRow("Button2") << "Button2" << QRect(834, 8, 166, 89) << "删 吧";
+    QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 113, 100) << "";
+    QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 6, 113, 17) << "佳能 *.CR2";
+    QTest::newRow("RadioButton2") << "RadioButton2" << QRect(8, 29, 113, 17) << "尼康 *.NEF";
+    QTest::newRow("RadioButton3") << "RadioButton3" << QRect(8, 52, 113, 17) << "宾得 *.PEF";
+    QTest::newRow("RadioButton4") << "RadioButton4" << QRect(8, 75, 113, 17) << "索尼 *.ARW";
+    QTest::newRow("Memo_JPG") << "Memo_JPG" << QRect(109, 272, 150, 89) << "";
+    QTest::newRow("Memo_RAW") << "Memo_RAW" << QRect(318, 272, 150, 89) << "";
+    QTest::newRow("Memo_del") << "Memo_del" << QRect(474, 40, 169, 567) << "";
+    QTest::newRow("Panel2") << "Panel2" << QRect(683, 389, 265, 265) << "";
+}
+
+void TestUnit1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    makeForm();
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    // Labels size themselves to their text; their place is fixed.
+    if (name.startsWith("Label"))
+        QCOMPARE(widget->pos(), geometry.topLeft());
+    else
+        QCOMPARE(widget->geometry(), geometry);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        QCOMPARE(button->text(), text);
+    if (auto *label = qobject_cast<TLabel *>(widget))
+        QCOMPARE(label->caption(), text);
+}
+
+void TestUnit1::formShow()
+{
+    makeForm();
+    QCOMPARE(m_form->windowTitle(), QString("Vantorel"));
+    QCOMPARE(m_form->frameGeometry().size(), QSize(1024, 700));
+
+    const QString instructions = QStringList{"使用方法",
+                                             "1 定位到JPG图像目录",
+                                             "2 确认该目录下存在RAW目录",
+                                             "3 RAW目录下存放与JPG名称对应RAW文件",
+                                             "4 根据相机选格式，点 “删了哦” 按钮",
+                                             "5 删除RAW目录下与JPG文件名不对应的",
+                                             "  RAW文件"}
+                                     .join('\r');
+    auto *label2 = child<TLabel>("Label2");
+    QCOMPARE(label2->caption(), instructions);
+    QCOMPARE(label2->text().split('\n').size(), 7);
+    QVERIFY(label2->height() > 7 * label2->fontMetrics().height() - 2); // sized to its text
+
+    QCOMPARE(child<FileListBox>("FileListBox1")->mask(), QString("*.JPG"));
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString());
+    QCOMPARE(child<QWidget>("Panel2")->size(), QSize(265, 265));
+    QCOMPARE(child<QWidget>("Image1")->geometry(), child<QFrame>("Panel2")->contentsRect());
+
+    auto *button2 = child<QPushButton>("Button2");
+    QVERIFY(!button2->isEnabled());
+    // Blue only while enabled: disabled it draws in the disabled colour.
+    QCOMPARE(button2->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::blue));
+    QVERIFY(button2->palette().color(QPalette::Disabled, QPalette::ButtonText) != QColor(Qt::blue));
+
+    // The hidden lists stay hidden whatever the window does.
+    m_form->resize(1600, 1000);
+    QVERIFY(!child<QWidget>("Memo_JPG")->isVisible());
+    QVERIFY(!child<QWidget>("Memo_RAW")->isVisible());
+    QVERIFY(child<QWidget>("Memo_del")->isVisible());
+    for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+        QVERIFY(!child<QRadioButton>(radio)->isChecked());
+}
+
+// ------------------------------------------------------------ arming, clicks
+
+void TestUnit1::scanTogglesTheDeleteButton()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    auto *button2 = child<QPushButton>("Button2");
+    QList<bool> states;
+    for (int i = 0; i < 3; ++i) {
+        scan();
+        states.append(button2->isEnabled());
+        QCOMPARE(pending(), QStringList{"IMG_2.CR2"}); // the search runs either way
+    }
+    QCOMPARE(states, (QList<bool>{true, false, true}));
+}
+
+void TestUnit1::clicks_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("disarms");
+    QTest::newRow("window background") << "Form1" << true;
+    QTest::newRow("Label1") << "Label1" << true;
+    QTest::newRow("Label2") << "Label2" << true;
+    QTest::newRow("Panel1 outside its choices") << "Panel1" << true;
+    QTest::newRow("a drive") << "drive" << true;
+    QTest::newRow("a folder row") << "folder row" << true;
+    QTest::newRow("a file row") << "file row" << true;
+    QTest::newRow("Label3") << "Label3" << false;
+    QTest::newRow("Label4") << "Label4" << false;
+    QTest::newRow("Label5") << "Label5" << false;
+    QTest::newRow("Memo_del") << "Memo_del" << false;
+    QTest::newRow("Panel2") << "Panel2" << false;
+    QTest::newRow("Image1") << "Image1" << false;
+}
+
+void TestUnit1::clicks()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, disarms);
+    makeShoot({"IMG_1.JPG", "IMG_3.JPG"}, {"IMG_2.CR2"});
+    QVERIFY(QDir().mkpath(m_shoot + "/sub"));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    auto *button2 = child<QPushButton>("Button2");
+    QVERIFY(button2->isEnabled());
+
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    if (where == "Form1") {
+        QVERIFY(m_form->childAt(1015, 690) == nullptr);
+        QTest::mouseClick(m_form.get(), Qt::LeftButton, {}, QPoint(1015, 690));
+    } else if (where == "Panel1") {
+        QTest::mouseClick(child<QWidget>("Panel1"), Qt::LeftButton, {}, QPoint(3, 3));
+    } else if (where == "drive") {
+        emit child<DriveComboBox>("DriveComboBox1")->activated(0);
+    } else if (where == "folder row") {
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                          folders->visualItemRect(folders->item(0)).center());
+        QCOMPARE(folders->directory(), m_shoot); // a single click only selects
+    } else if (where == "file row") {
+        auto *files = child<FileListBox>("FileListBox1");
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                          files->visualRect(files->model()->index(1, 0)).center());
+    } else {
+        auto *widget = child<QWidget>(qPrintable(where));
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    QCOMPARE(button2->isEnabled(), !disarms);
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::folderListOpensOnDoubleClickOrEnter()
+{
+    makeShoot({"IMG_1.JPG"}, {});
+    QVERIFY(QDir().mkpath(m_shoot + "/day2"));
+    writeAll(m_shoot + "/day2/B.jpg", "jpg");
+    QVERIFY(QDir().mkpath(m_shoot + "/.cache"));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\n");
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    auto *files = child<FileListBox>("FileListBox1");
+    QCOMPARE(files->items(), QStringList{"IMG_1.JPG"});
+
+    // Rows: "/" down to the shoot, then its subfolders without dot-folders.
+    const int depth = m_shoot.count('/');
+    QCOMPARE(folders->count(), depth + 3);
+    QCOMPARE(folders->rowPath(0), QString("/"));
+    QCOMPARE(folders->rowPath(depth), m_shoot);
+    QCOMPARE(folders->rowPath(depth + 1), m_shoot + "/day2");
+    QCOMPARE(folders->rowPath(depth + 2), m_shoot + "/RAW");
+
+    // A real double click: a click, then the second press that makes it double.
+    const QPoint day2 = folders->visualItemRect(folders->item(depth + 1)).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, day2);
+    QCOMPARE(folders->directory(), m_shoot);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, day2);
+    QCOMPARE(folders->directory(), m_shoot + "/day2");
+    QCOMPARE(files->items(), QStringList{"B.jpg"});
+
+    folders->setCurrentRow(depth);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(folders->directory(), m_shoot);
+    QCOMPARE(files->items(), QStringList{"IMG_1.JPG"});
+
+    // A folder that cannot be opened: an error, and the list stays.
+    QVERIFY(QDir(m_shoot + "/day2").removeRecursively());
+    folders->setCurrentRow(depth + 1);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(m_errors.messages.size(), 1);
+    QVERIFY(m_errors.messages[0].contains(m_shoot + "/day2"));
+    QCOMPARE(folders->directory(), m_shoot);
+}
+
+void TestUnit1::driveChoiceReportsBeforeItMoves()
+{
+    makeShoot({}, {});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\n");
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    const QString volume = QDir(m_dir->path()).canonicalPath();
+    drives->setVolumes({"/", volume});
+    drives->noteDirectory(folders->directory());
+    QCOMPARE(drives->currentData().toString(), volume);
+
+    folders->setDirectory("/");
+    QCOMPARE(drives->currentData().toString(), QString("/"));
+    emit drives->activated(drives->findData(volume));
+    // The click saw the folder of before; then the list moved to the volume's last folder.
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
+    QCOMPARE(folders->directory(), m_shoot);
+
+    emit drives->activated(drives->findData("/"));
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), m_shoot);
+    QCOMPARE(folders->directory(), QString("/"));
+
+    const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
+                             "/dev/sdb1 /media/me/EOS\\040CARD vfat rw 0 0\n"
+                             "tmpfs /run/user/0 tmpfs rw 0 0\n"
+                             "/dev/sdc1 /mnt vfat rw 0 0\n";
+    QCOMPARE(DriveComboBox::volumesFromMountTable(table),
+             (QStringList{"/", "/media/me/EOS CARD", "/mnt"}));
+}
+
+void TestUnit1::typeChoice()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    auto *button2 = child<QPushButton>("Button2");
+    scan();
+    QVERIFY(button2->isEnabled());
+
+    QTest::mouseClick(child<QRadioButton>("RadioButton2"), Qt::LeftButton);
+    QVERIFY(!button2->isEnabled());
+    QCOMPARE(FileType, QString("NEF"));
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"}); // the old type's list stays
+
+    scan();
+    QVERIFY(button2->isEnabled());
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("准备删除0个NEF文件"));
+    QTest::mouseClick(child<QRadioButton>("RadioButton2"), Qt::LeftButton); // already chosen
+    QVERIFY(button2->isEnabled());
+    QCOMPARE(FileType, QString("NEF"));
+
+    const QStringList tokens{"CR2", "NEF", "PEF", "ARW"};
+    for (int i = 0; i < 4; ++i) {
+        child<QRadioButton>(qPrintable(QString("RadioButton%1").arg(i + 1)))->click();
+        QCOMPARE(FileType, tokens[i]);
+        QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", {}), tokens[i]);
+    }
+}
+
+// --------------------------------------------------------------------- scan
+
+void TestUnit1::scanResults_data()
+{
+    QTest::addColumn<QStringList>("jpgs");
+    QTest::addColumn<QStringList>("raws");
+    QTest::addColumn<QString>("rawFolder");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("rawListed");
+    QTest::newRow("the usual shoot")
+        << QStringList{"IMG_1.JPG", "IMG_3.jpg"}
+        << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"} << "RAW"
+        << "CR2" << QStringList{"IMG_2.CR2"} << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"};
+    QTest::newRow("base names compare with case")
+        << QStringList{"img_4.JPG"} << QStringList{"IMG_4.CR2"} << "RAW"
+        << "CR2" << QStringList{"IMG_4.CR2"} << QStringList{"IMG_4.CR2"};
+    QTest::newRow("a.b") << QStringList{"a.JPG", "c.d.JPG"} << QStringList{"a.b.CR2", "c.d.CR2"}
+                         << "RAW"
+                         << "CR2" << QStringList{"a.b.CR2"} << QStringList{"a.b.CR2", "c.d.CR2"};
+    QTest::newRow("rebuilt with the token")
+        << QStringList{} << QStringList{"img_0107.cr2"} << "RAW"
+        << "CR2" << QStringList{"img_0107.CR2"} << QStringList{"img_0107.cr2"};
+    QTest::newRow("hidden files are listed")
+        << QStringList{} << QStringList{".CR2", ".x.CR2"} << "RAW"
+        << "CR2" << QStringList{".CR2", ".x.CR2"} << QStringList{".CR2", ".x.CR2"};
+    QTest::newRow("other type: nothing") << QStringList{} << QStringList{"IMG_1.CR2"} << "RAW"
+                                         << "NEF" << QStringList{} << QStringList{};
+    QTest::newRow("no raw folder") << QStringList{"IMG_1.JPG"} << QStringList{} << ""
+                                   << "CR2" << QStringList{} << QStringList{};
+    QTest::newRow("lower-case raw folder")
+        << QStringList{"IMG_1.JPG"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"} << "raw"
+        << "ARW" << QStringList{"IMG_2.ARW"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"};
+    QTest::newRow("empty token: names without extension")
+        << QStringList{"a.JPG"} << QStringList{"a", "b", "c.CR2"} << "RAW"
+        << "" << QStringList{"b."} << QStringList{"a", "b"};
+}
+
+void TestUnit1::scanResults()
+{
+    QFETCH(QStringList, jpgs);
+    QFETCH(QStringList, raws);
+    QFETCH(QString, rawFolder);
+    QFETCH(QString, token);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, rawListed);
+    if (rawFolder.isEmpty())
+        makeShoot(jpgs, {}, ".");
+    else
+        makeShoot(jpgs, raws, rawFolder);
+    // A folder named like a RAW file is never listed.
+    QVERIFY(
+        QDir().mkpath(m_shoot + "/" + (rawFolder.isEmpty() ? "RAWS" : rawFolder) + "/x." + token));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=" + token.toUtf8() +
+             "\n");
+    QCOMPARE(FileType, token);
+    scan();
+
+    QCOMPARE(sorted(child<LineListBox>("Memo_JPG")->lines()), sorted(jpgs));
+    QCOMPARE(sorted(child<LineListBox>("Memo_RAW")->lines()), sorted(rawListed));
+    QCOMPARE(pending(), expected);
+    QCOMPARE(BufferFileCount, int(expected.size()));
+    auto *label1 = child<TLabel>("Label1");
+    QCOMPARE(label1->caption(), QString("准备删除%1个%2文件").arg(expected.size()).arg(token));
+    QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // Scanning again gives the same, and a second toggle.
+    scan();
+    QCOMPARE(pending(), expected);
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+}
+
+// ------------------------------------------------------------------ removal
+
+void TestUnit1::removalHandsOverThePathList()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_5.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    removeNow();
+    QCOMPARE(m_form->requests.size(), 1);
+    const QChar nul(0);
+    QCOMPARE(m_form->requests[0],
+             m_shoot + "/RAW/IMG_2.CR2" + nul + m_shoot + "/RAW/IMG_5.CR2" + nul + nul);
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+}
+
+void TestUnit1::removalMovesToTrash()
+{
+    makeShoot({"IMG_1.JPG", "IMG_3.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2", "IMG_4.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    removeNow();
+
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 2);
+    QCOMPARE(m_dialogs.summaries[0].totalBytes, qint64(2 * 9));
+    QCOMPARE(m_dialogs.summaries[0].destinations.size(), 1);
+    QVERIFY(m_dialogs.summaries[0].destinations[0].contains(m_home->path()));
+    QVERIFY(m_dialogs.reports.isEmpty());
+
+    QCOMPARE(sorted(QDir(m_shoot + "/RAW").entryList(QDir::Files)),
+             (QStringList{"IMG_1.CR2", "IMG_3.CR2"}));
+    QCOMPARE(readAll(trashFiles() + "/IMG_2.CR2"), QByteArray("IMG_2.CR2"));
+    QCOMPARE(readAll(trashFiles() + "/IMG_4.CR2"), QByteArray("IMG_4.CR2"));
+    QCOMPARE(pending(), QStringList{});
+    auto *label1 = child<TLabel>("Label1");
+    QCOMPARE(label1->caption(), QString("2个CR2文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
+    QCOMPARE(label1->text().split('\n').size(), 3);
+    QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(BufferFileCount, 2);
+}
+
+void TestUnit1::removalRefused()
+{
+    makeShoot({}, {"IMG_2.CR2", "IMG_5.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    m_dialogs.answer = false;
+    removeNow();
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(QDir(m_shoot + "/RAW").entryList(QDir::Files).size(), 2);
+    QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_5.CR2"}));
+    QVERIFY(m_dialogs.reports.isEmpty());
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("0个CR2文件删除完成，"));
+    QCOMPARE(BufferFileCount, 2);
+    QVERIFY(!QFileInfo::exists(trashFiles() + "/IMG_2.CR2"));
+}
+
+void TestUnit1::removalPartlyFailed()
+{
+    makeShoot({}, {"a.CR2", "b.CR2", "d.CR2"});
+    QVERIFY(QDir().mkpath(m_shoot + "/RAW/c.CR2")); // a folder
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"a.CR2", "b.CR2", "d.CR2"}));
+    // The user edits the list; meanwhile b goes by other means.
+    child<QPlainTextEdit>("Memo_del")->setPlainText("a.CR2\nb.CR2\n\nc.CR2\nzz.CR2\nd.CR2\n");
+    QVERIFY(QFile::remove(m_shoot + "/RAW/b.CR2"));
+    removeNow();
+
+    QCOMPARE(pending(), (QStringList{"b.CR2", "c.CR2", "zz.CR2"}));
+    QCOMPARE(m_dialogs.reports.size(), 1);
+    QCOMPARE(m_dialogs.reports[0].size(), 3);
+    QCOMPARE(m_dialogs.reports[0][0].line, QString("b.CR2"));
+    QCOMPARE(m_dialogs.reports[0][1].reason, QString("这是一个文件夹，只删除文件"));
+    QCOMPARE(m_dialogs.reports[0][2].reason, QString("在RAW目录中找不到这个文件"));
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 2);
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("2个CR2文件删除完成，"));
+    QVERIFY(QFileInfo(m_shoot + "/RAW/c.CR2").isDir());
+    QCOMPARE(BufferFileCount, 3);
+}
+
+void TestUnit1::hostileLinesTouchNothingOutside()
+{
+    makeShoot({"x.JPG"}, {"keep.CR2"});
+    QVERIFY(QDir().mkpath(m_shoot + "/RAW/a"));
+    writeAll(m_shoot + "/RAW/a/b", "inner");
+    writeAll(m_shoot + "/x", "outside");
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    child<QPlainTextEdit>("Memo_del")->setPlainText("../x\n/etc/passwd\na/b\n  \n.\n..\n../x.JPG");
+    removeNow();
+
+    QVERIFY(m_form->requests.isEmpty()); // no line reached the trash at all
+    QVERIFY(m_dialogs.summaries.isEmpty());
+    QCOMPARE(readAll(m_shoot + "/x"), QByteArray("outside"));
+    QCOMPARE(readAll(m_shoot + "/RAW/a/b"), QByteArray("inner"));
+    QVERIFY(QFileInfo::exists(m_shoot + "/x.JPG"));
+    QVERIFY(QFileInfo::exists("/etc/passwd"));
+    QCOMPARE(pending(), (QStringList{"../x", "/etc/passwd", "a/b", ".", "..", "../x.JPG"}));
+    QCOMPARE(m_dialogs.reports.size(), 1);
+    QCOMPARE(m_dialogs.reports[0].size(), 6);
+    QVERIFY(!QFileInfo::exists(trashFiles()) || QDir(trashFiles()).isEmpty());
+}
+
+void TestUnit1::removalFollowsLetterCase()
+{
+    makeShoot({}, {"img_0107.cr2", "A.cr2", "A.Cr2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"A.CR2", "A.CR2", "img_0107.CR2"}));
+    removeNow();
+    // The rebuilt line leads to the file found; two candidates lead nowhere.
+    QCOMPARE(readAll(trashFiles() + "/img_0107.cr2"), QByteArray("img_0107.cr2"));
+    QCOMPARE(sorted(QDir(m_shoot + "/RAW").entryList(QDir::Files)),
+             (QStringList{"A.Cr2", "A.cr2"}));
+    QCOMPARE(pending(), (QStringList{"A.CR2", "A.CR2"}));
+    QCOMPARE(m_dialogs.reports[0][0].reason,
+             QString("RAW目录中有多个文件与它对应，无法确定是哪一个"));
+}
+
+void TestUnit1::removalCancelledHalfWay()
+{
+    makeShoot({}, {"1.CR2", "2.CR2", "3.CR2", "4.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    m_dialogs.cancelAfter = 2;
+    removeNow();
+    QCOMPARE(pending(), (QStringList{"3.CR2", "4.CR2"}));
+    QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), (QStringList{"1.CR2", "2.CR2"}));
+    QVERIFY(m_dialogs.reports.isEmpty());
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("2个CR2文件删除完成，"));
+}
+
+void TestUnit1::emptyPendingListMakesNoRequest()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    removeNow();
+    QVERIFY(m_form->requests.isEmpty());
+    QVERIFY(m_dialogs.summaries.isEmpty());
+    QCOMPARE(pending(), QStringList{});
+    QCOMPARE(child<TLabel>("Label1")->caption().split('\r').first(),
+             QString("0个CR2文件删除完成，"));
+    QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+}
+
+// ----------------------------------------------------------------- settings
+
+void TestUnit1::firstStart()
+{
+    makeForm();
+    QCOMPARE(readAll(m_ini), QByteArray("[Setting]\npath1=/\nFileType1=CR2\n"));
+    QCOMPARE(FileType, QString());
+    for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+        QVERIFY(!child<QRadioButton>(radio)->isChecked());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), QString("/"));
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::secondStartRestores()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.PEF", "IMG_2.PEF"});
+    QVERIFY(QDir().mkpath(m_shoot + "/sub"));
+    makeForm();
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    folders->setDirectory(m_shoot);
+    child<QRadioButton>("RadioButton3")->click();
+    // A click in the folder list saves the folder open at that moment.
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                      folders->visualItemRect(folders->item(folders->count() - 1)).center());
+    m_form.reset();
+    FileType.clear();
+    QCOMPARE(readAll(m_ini),
+             "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=PEF\n");
+
+    makeForm();
+    QVERIFY(child<QRadioButton>("RadioButton3")->isChecked());
+    QCOMPARE(FileType, QString("PEF"));
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), m_shoot);
+    scan();
+    QCOMPARE(pending(), QStringList{"IMG_2.PEF"});
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::handEditedType_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("DNG") << "DNG";
+    QTest::newRow("cr2") << "cr2";
+}
+
+void TestUnit1::handEditedType()
+{
+    QFETCH(QString, token);
+    makeShoot({"a.JPG"}, {"a.DNG", "b.dng", "c.CR2", "d.cr2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=" + token.toUtf8() +
+             "\n");
+    for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+        QVERIFY(!child<QRadioButton>(radio)->isChecked());
+    QCOMPARE(FileType, token);
+    scan();
+    const QStringList expected =
+        token == "DNG" ? QStringList{"b.DNG"} : QStringList{"c.cr2", "d.cr2"};
+    QCOMPARE(pending(), expected);
+}
+
+void TestUnit1::rememberedFolderGone()
+{
+    const QString cwd = QDir::currentPath();
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "/gone\nFileType1=NEF\n");
+    QCOMPARE(m_errors.messages.size(), 1);
+    QVERIFY(m_errors.messages[0].contains(m_dir->path() + "/gone"));
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), cwd);
+    QVERIFY(child<QRadioButton>("RadioButton2")->isChecked());
+}
+
+void TestUnit1::refusedSettingsWrite_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("type choice") << "type";
+    QTest::newRow("folder click") << "click";
+}
+
+void TestUnit1::refusedSettingsWrite()
+{
+    QFETCH(QString, action);
+    makeShoot({}, {"a.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    // Tests run as root: turn the settings file into a folder to make every write fail.
+    QVERIFY(QFile::remove(m_ini));
+    QVERIFY(QDir().mkdir(m_ini));
+    scan();
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    if (action == "type")
+        QTest::mouseClick(child<QRadioButton>("RadioButton4"), Qt::LeftButton);
+    else
+        QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
+    QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + m_ini});
+    // Only the saving is lost: the rest of the handler still happens.
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+    QCOMPARE(FileType, action == "type" ? QString("ARW") : QString("CR2"));
+}
+
+QTEST_MAIN(TestUnit1)
+#include "tst_unit1.moc"

@@ -1,0 +1,486 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "errors.h"
+#include "folderlisting.h"
+#include "inifile.h"
+#include "orphans.h"
+#include "pendinglines.h"
+#include "trash.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+#include <map>
+#include <sys/stat.h>
+
+QString FileType;
+int BufferFileCount = 0;
+TForm1 *Form1 = nullptr;
+
+const QColor TForm1::ScanColor(255, 0, 0);
+const QColor TForm1::RemovalColor(0, 128, 0);
+
+namespace
+{
+
+const QString SettingSection = QStringLiteral("Setting");
+const QString TypeKey = QStringLiteral("FileType1");
+const QString PathKey = QStringLiteral("path1");
+
+// The window's Tahoma and 黑体, with families every Linux desktop has behind
+// them, so that no glyph draws as a box.
+const QStringList TahomaFamilies{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                 QStringLiteral("WenQuanYi Micro Hei")};
+const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")};
+
+// A negative height is the character height in pixels; a positive one is the
+// whole cell, so take the largest size whose line height fits in it.
+QFont designFont(const QStringList &families, int height, bool bold = false)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setBold(bold);
+    if (height < 0) {
+        font.setPixelSize(-height);
+        return font;
+    }
+    for (int px = height; px > 1; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).height() <= height)
+            break;
+    }
+    return font;
+}
+
+void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color, bool keepDisabled)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+    if (!keepDisabled)
+        palette.setColor(QPalette::Disabled, role, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+QStringList memoLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TForm1::TForm1(const TForm1Services &services, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    m_errors = services.errors;
+    if (!m_errors) {
+        m_ownErrors = std::make_unique<MessageBoxErrorReporter>(this);
+        m_errors = m_ownErrors.get();
+    }
+    m_dialogs = services.dialogs;
+    if (!m_dialogs) {
+        m_ownDialogs = std::make_unique<QtRemovalDialogs>(this);
+        m_dialogs = m_ownDialogs.get();
+    }
+    m_settingsPath = services.settingsPath.isEmpty()
+                         ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
+                         : services.settingsPath;
+    applyDesignFonts();
+    wireEvents();
+}
+
+TForm1::~TForm1() = default;
+
+template <typename Handler> void TForm1::guarded(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const PlatformError &error) {
+        m_errors->showError(error.message());
+    } catch (const std::exception &error) {
+        m_errors->showError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TForm1::applyDesignFonts()
+{
+    setFont(designFont(TahomaFamilies, -11));
+    ui->Label2->setFont(designFont(TahomaFamilies, -16));
+    ui->Label1->setFont(designFont(TahomaFamilies, -21));
+    for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
+        label->setFont(designFont(HeitiFamilies, 20));
+    for (QWidget *files :
+         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
+          static_cast<QWidget *>(ui->FileListBox1)})
+        files->setFont(designFont(TahomaFamilies, -17));
+    for (QWidget *button : {ui->Button1, ui->Button2}) {
+        QFont font = designFont(HeitiFamilies, -27, true);
+        font.setStyleStrategy(QFont::PreferAntialias);
+        button->setFont(font);
+        // Blue only while enabled: a disarmed button must look disarmed.
+        setTextColor(button, QPalette::ButtonText, Qt::blue, true);
+    }
+    ui->Panel1->setFont(designFont(TahomaFamilies, -15));
+    ui->Memo_del->setFont(designFont(TahomaFamilies, 17));
+}
+
+void TForm1::wireEvents()
+{
+    // Clicks on passive areas: the window's background, Label1, Label2 and
+    // Panel1 outside its choices. See eventFilter.
+    for (QObject *source : {static_cast<QObject *>(this), static_cast<QObject *>(ui->Label1),
+                            static_cast<QObject *>(ui->Label2), static_cast<QObject *>(ui->Panel1)})
+        source->installEventFilter(this);
+
+    auto click = [this] { guarded([this] { FileListBox1Click(); }); };
+    connect(ui->DriveComboBox1, &DriveComboBox::Click, this, click);
+    connect(ui->DirectoryListBox1, &DirectoryListBox::Click, this, click);
+    connect(ui->FileListBox1, &FileListBox::Click, this, click);
+
+    auto open = [this](const QString &folder) {
+        guarded([&] { ui->DirectoryListBox1->setDirectory(folder); });
+    };
+    connect(ui->DriveComboBox1, &DriveComboBox::Change, this, open);
+    connect(ui->DirectoryListBox1, &DirectoryListBox::openRequested, this, open);
+    connect(ui->DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
+            [this](const QString &folder) {
+                ui->FileListBox1->setDirectory(folder);
+                ui->DriveComboBox1->noteDirectory(folder);
+            });
+    ui->FileListBox1->setDirectory(ui->DirectoryListBox1->directory());
+    ui->DriveComboBox1->noteDirectory(ui->DirectoryListBox1->directory());
+
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { guarded([this] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this,
+            [this] { guarded([this] { Button2Click(); }); });
+
+    // A choice's handler runs only when it becomes chosen, by the user or the program.
+    const std::pair<QRadioButton *, void (TForm1::*)()> choices[] = {
+        {ui->RadioButton1, &TForm1::RadioButton1Click},
+        {ui->RadioButton2, &TForm1::RadioButton2Click},
+        {ui->RadioButton3, &TForm1::RadioButton3Click},
+        {ui->RadioButton4, &TForm1::RadioButton4Click},
+    };
+    for (const auto &[button, handler] : choices) {
+        connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool chosen) {
+            if (chosen)
+                guarded([&] { (this->*handler)(); });
+        });
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        // A click that another control ignored travels up to its parent; it
+        // counts only where the watched control itself is under the mouse,
+        // not one of its children (Label3 and the picture are not sources).
+        if (mouse->button() == Qt::LeftButton && widget->rect().contains(at) &&
+            widget->childAt(at) == nullptr)
+            guarded([this] { FileListBox1Click(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow()
+{
+    const QStringList instructions{
+        QStringLiteral("使用方法"),
+        QStringLiteral("1 定位到JPG图像目录"),
+        QStringLiteral("2 确认该目录下存在RAW目录"),
+        QStringLiteral("3 RAW目录下存放与JPG名称对应RAW文件"),
+        QStringLiteral("4 根据相机选格式，点 “删了哦” 按钮"),
+        QStringLiteral("5 删除RAW目录下与JPG文件名不对应的"),
+        QStringLiteral("  RAW文件"),
+    };
+    ui->Label2->setCaption(instructions.join(u'\r'));
+    ui->FileListBox1->setMask(QStringLiteral("*.JPG"));
+    ui->Label1->setCaption(QString());
+
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(width(), 700 - frame.height());
+    resize(1024 - frame.width(), height());
+
+    ui->Panel2->resize(ui->Panel2->width(), 265);
+    ui->Panel2->resize(265, ui->Panel2->height());
+    auto *fill = new QHBoxLayout(ui->Panel2);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(ui->Image1);
+
+    restoreSettings();
+}
+
+void TForm1::FileListBox1Click()
+{
+    saveSetting(PathKey, ui->DirectoryListBox1->directory());
+    ui->Button2->setEnabled(false);
+}
+
+void TForm1::RadioButton1Click()
+{
+    chooseType(QStringLiteral("CR2"));
+}
+void TForm1::RadioButton2Click()
+{
+    chooseType(QStringLiteral("NEF"));
+}
+void TForm1::RadioButton3Click()
+{
+    chooseType(QStringLiteral("PEF"));
+}
+void TForm1::RadioButton4Click()
+{
+    chooseType(QStringLiteral("ARW"));
+}
+
+void TForm1::chooseType(const QString &token)
+{
+    saveSetting(TypeKey, token);
+    ui->Button2->setEnabled(false);
+    FileType = token;
+}
+
+QString TForm1::jpgFolder() const
+{
+    return ui->DirectoryListBox1->directory();
+}
+
+void TForm1::setStatus(const QColor &color, const QString &text)
+{
+    setTextColor(ui->Label1, QPalette::WindowText, color, false);
+    ui->Label1->setCaption(text);
+}
+
+void TForm1::Button1Click()
+{
+    ui->Button2->setEnabled(!ui->Button2->isEnabled());
+    ui->Memo_JPG->clear();
+    ui->Memo_RAW->clear();
+    ui->Memo_del->clear();
+    BufferFileCount = 0;
+
+    ui->Memo_JPG->setLines(listFilesByPattern(jpgFolder() + QStringLiteral("/*.JPG")));
+    ui->Memo_RAW->setLines(
+        listFilesByPattern(resolveRawFolder(jpgFolder()) + QStringLiteral("/*.") + FileType));
+
+    // Only the pending list is shown, so it is the one list put in name order.
+    QStringList pending = findOrphans(ui->Memo_JPG->lines(), ui->Memo_RAW->lines(), FileType);
+    sortInFolderOrder(pending);
+    ui->Memo_del->setPlainText(pending.join(u'\n'));
+    BufferFileCount = int(pending.size());
+
+    setStatus(ScanColor, QStringLiteral("准备删除") + QString::number(BufferFileCount) +
+                             QStringLiteral("个") + FileType + QStringLiteral("文件"));
+}
+
+void TForm1::Button2Click()
+{
+    ui->Button2->setEnabled(false);
+    const QStringList lines = memoLines(ui->Memo_del->toPlainText());
+
+    // Each line is a name inside the RAW folder, never a path of its own.
+    const QString rawFolder = resolveRawFolder(jpgFolder());
+    QString str1;
+    QList<qsizetype> sentLines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (classifyPendingLine(lines[i]) == LineKind::Name) {
+            str1 += joinPath(rawFolder, lines[i]) + QChar(0);
+            sentLines.append(i);
+        }
+    }
+    QList<RemovalOutcome> outcomes;
+    if (!sentLines.isEmpty()) {
+        str1 += QChar(0);
+        outcomes = MyDelFile(str1);
+    }
+
+    // The list keeps what was not moved, so the user sees what is left, and
+    // the count is what really went to the trash.
+    int moved = 0;
+    QStringList remaining;
+    QList<NotMoved> notMoved;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        switch (classifyPendingLine(lines[i])) {
+        case LineKind::Blank:
+            break;
+        case LineKind::Refused:
+            remaining.append(lines[i]);
+            notMoved.append({lines[i], QStringLiteral("不是RAW目录中的文件名，未处理")});
+            break;
+        case LineKind::Name: {
+            const RemovalOutcome &outcome = outcomes.at(next++);
+            if (outcome.moved) {
+                ++moved;
+                break;
+            }
+            remaining.append(lines[i]);
+            if (!outcome.reason.isEmpty())
+                notMoved.append({lines[i], outcome.reason});
+            break;
+        }
+        }
+    }
+    m_dialogs->reportNotMoved(notMoved);
+
+    ui->Memo_del->setPlainText(remaining.join(u'\n'));
+    setStatus(RemovalColor, QString::number(moved) + QStringLiteral("个") + FileType +
+                                QStringLiteral("文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
+}
+
+QList<RemovalOutcome> TForm1::MyDelFile(const QString &DFile)
+{
+    QList<RemovalOutcome> outcomes;
+    for (const QString &path : DFile.split(QChar(0), Qt::SkipEmptyParts))
+        outcomes.append(RemovalOutcome{path, false, QString()});
+
+    // Lead each name to the file the scan listed under it: its folder is read
+    // once as bytes, so a name that does not decode cleanly still names
+    // exactly one file or none.
+    struct FolderNames {
+        QList<QByteArray> bytes;
+        std::unique_ptr<PendingNameResolver> resolver;
+    };
+    std::map<QString, FolderNames> folders;
+    QList<QByteArray> files(outcomes.size());
+    qint64 totalBytes = 0;
+    QStringList destinations;
+    TrashRequest request;
+    int toMove = 0;
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        RemovalOutcome &outcome = outcomes[i];
+        const qsizetype slash = outcome.path.lastIndexOf(u'/');
+        const QString folder = outcome.path.left(qMax<qsizetype>(slash, 1));
+        FolderNames &names = folders[folder];
+        if (!names.resolver) {
+            QStringList decodedNames;
+            forEachEntry(QFile::encodeName(folder), [&](const FolderEntry &entry) {
+                names.bytes.append(entry.name);
+                decodedNames.append(QFile::decodeName(entry.name));
+            });
+            names.resolver = std::make_unique<PendingNameResolver>(decodedNames);
+        }
+        const int found = names.resolver->resolve(outcome.path.mid(slash + 1));
+        if (found == PendingNameResolver::NotFound) {
+            outcome.reason = QStringLiteral("在RAW目录中找不到这个文件");
+            continue;
+        }
+        if (found == PendingNameResolver::Ambiguous) {
+            outcome.reason = QStringLiteral("RAW目录中有多个文件与它对应，无法确定是哪一个");
+            continue;
+        }
+        const QByteArray file = QFile::encodeName(joinPath(folder, QString())) + names.bytes[found];
+        struct stat st;
+        if (stat(file.constData(), &st) != 0) {
+            outcome.reason = QStringLiteral("文件已不存在");
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            outcome.reason = QStringLiteral("这是一个文件夹，只删除文件");
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            outcome.reason = QStringLiteral("不是普通文件");
+            continue;
+        }
+        const TrashCan *can = request.trashFor(file, &outcome.reason);
+        if (!can)
+            continue;
+        const QString where =
+            can->topdir.isEmpty()
+                ? QStringLiteral("主目录的回收站 %1").arg(QFile::decodeName(can->path))
+                : QStringLiteral("卷 %1 的回收站 %2")
+                      .arg(QFile::decodeName(can->topdir), QFile::decodeName(can->path));
+        if (!destinations.contains(where))
+            destinations.append(where);
+        files[i] = file;
+        totalBytes += st.st_size;
+        ++toMove;
+    }
+    if (toMove == 0)
+        return outcomes;
+
+    // Cancelled files keep an empty reason: the user chose to keep them.
+    if (!m_dialogs->confirmRemoval(RemovalSummary{toMove, totalBytes, destinations}))
+        return outcomes;
+    int done = 0;
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        if (files[i].isEmpty())
+            continue;
+        if (!m_dialogs->progress(done, toMove))
+            break;
+        const TrashOutcome moved = request.moveToTrash(files[i]);
+        outcomes[i].moved = moved.moved;
+        outcomes[i].reason = moved.reason;
+        ++done;
+    }
+    m_dialogs->progress(toMove, toMove);
+    return outcomes;
+}
+
+void TForm1::saveSetting(const QString &key, const QString &value)
+{
+    // A refused write loses only the saving: the user is told, and the rest
+    // of the handler still happens.
+    try {
+        IniFile(m_settingsPath).WriteString(SettingSection, key, value);
+    } catch (const PlatformError &error) {
+        m_errors->showError(error.message());
+    }
+}
+
+void TForm1::restoreSettings()
+{
+    const IniFile ini(m_settingsPath);
+    QString lastPath;
+    if (QFileInfo::exists(m_settingsPath)) {
+        FileType = ini.ReadString(SettingSection, TypeKey, QString());
+        lastPath = ini.ReadString(SettingSection, PathKey, QString());
+    } else {
+        try {
+            ini.WriteString(SettingSection, PathKey, QStringLiteral("/"));
+            ini.WriteString(SettingSection, TypeKey, QStringLiteral("CR2"));
+        } catch (const PlatformError &error) {
+            m_errors->showError(error.message());
+        }
+    }
+
+    // Exact, case-sensitive: a hand-edited "cr2" chooses nothing but is still scanned for.
+    const std::pair<QRadioButton *, const char *> choices[] = {
+        {ui->RadioButton1, "CR2"},
+        {ui->RadioButton2, "NEF"},
+        {ui->RadioButton3, "PEF"},
+        {ui->RadioButton4, "ARW"},
+    };
+    for (const auto &[button, token] : choices) {
+        if (FileType == QLatin1String(token))
+            button->setChecked(true);
+    }
+    ui->DirectoryListBox1->setDirectory(lastPath + u'/');
+}

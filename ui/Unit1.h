@@ -1,0 +1,91 @@
+#pragma once
+
+#include "services.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class TForm1;
+}
+
+class QLabel;
+
+// Program-wide values, alive for the whole run.
+extern QString FileType;    // the RAW extension being handled, without its dot
+extern int BufferFileCount; // the number of pending entries the last scan found
+
+// The lines of a multi-line text: none for an empty text, no extra line for
+// a final line break.
+QStringList memoLines(const QString &text);
+
+// What the window is given from outside. Anything left empty is the real thing:
+// message boxes, the real dialogs, Vantorel.ini beside the program.
+struct TForm1Services {
+    ErrorReporter *errors = nullptr;
+    RemovalDialogs *dialogs = nullptr;
+    QString settingsPath;
+};
+
+// What became of one path handed to MyDelFile.
+struct RemovalOutcome {
+    QString path;
+    bool moved = false;
+    QString reason;
+};
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm1(const TForm1Services &services = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    static const QColor ScanColor;    // red
+    static const QColor RemovalColor; // green
+
+    // Event handlers.
+    void FormShow();
+    void FileListBox1Click();
+    void Button1Click();
+    void Button2Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+
+    // Hands a list of paths, each followed by a NUL, to the trash in one request.
+    virtual QList<RemovalOutcome> MyDelFile(const QString &DFile);
+
+    QString settingsPath() const { return m_settingsPath; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Runs a handler; a failure inside it is shown in the message box and the
+    // rest of that handler is skipped. Nothing escapes into Qt's dispatch.
+    template <typename Handler> void guarded(Handler &&handler);
+    void wireEvents();
+    void applyDesignFonts();
+    void chooseType(const QString &token);
+    void saveSetting(const QString &key, const QString &value);
+    void restoreSettings();
+    void setStatus(const QColor &color, const QString &text);
+    QString jpgFolder() const;
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<ErrorReporter> m_ownErrors;
+    std::unique_ptr<RemovalDialogs> m_ownDialogs;
+    ErrorReporter *m_errors;
+    RemovalDialogs *m_dialogs;
+    QString m_settingsPath;
+    bool m_shown = false;
+};
+
+extern TForm1 *Form1;

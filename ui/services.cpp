@@ -1,0 +1,86 @@
+#include "services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+void MessageBoxErrorReporter::showError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantorel"), message, QMessageBox::Ok,
+                    m_window);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+QString humanSize(qint64 bytes)
+{
+    const char *units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024.0 && unit < 4) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return unit == 0
+               ? QStringLiteral("%1 B").arg(bytes)
+               : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+QtRemovalDialogs::~QtRemovalDialogs()
+{
+    delete m_progress;
+}
+
+bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
+{
+    QString text = QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？\n\n移到：\n")
+                       .arg(summary.fileCount)
+                       .arg(humanSize(summary.totalBytes));
+    text += summary.destinations.join(u'\n');
+    text += QStringLiteral("\n\n在回收站中可以恢复这些文件。");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), text,
+                    QMessageBox::Yes | QMessageBox::No, m_window);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtRemovalDialogs::progress(int done, int total)
+{
+    if (!m_progress) {
+        m_progress = new QProgressDialog(QStringLiteral("正在移到回收站……"), QStringLiteral("取消"),
+                                         0, total, m_window);
+        m_progress->setWindowTitle(QStringLiteral("Vantorel"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        // Shows itself only when the run looks like lasting longer than this.
+        m_progress->setMinimumDuration(500);
+    }
+    m_progress->setValue(done);
+    const bool cancelled = m_progress->wasCanceled();
+    if (done >= total || cancelled) {
+        delete m_progress;
+        m_progress = nullptr;
+    }
+    return !cancelled;
+}
+
+void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
+{
+    if (notMoved.isEmpty())
+        return;
+    QStringList lines;
+    for (const NotMoved &item : notMoved)
+        lines.append(QStringLiteral("%1：%2").arg(item.line, item.reason));
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Vantorel"),
+        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()),
+        QMessageBox::Ok, m_window);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.setDetailedText(lines.join(u'\n'));
+    box.setInformativeText(lines.mid(0, 10).join(u'\n') +
+                           (lines.size() > 10 ? QStringLiteral("\n……") : QString()));
+    box.exec();
+}

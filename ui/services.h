@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// How the window shows a failure: one message box titled "Vantorel". Tests
+// put a recorder in its place.
+class ErrorReporter
+{
+public:
+    virtual ~ErrorReporter() = default;
+    virtual void showError(const QString &message) = 0;
+};
+
+// What the user is asked before files go to the trash.
+struct RemovalSummary {
+    int fileCount = 0;
+    qint64 totalBytes = 0;
+    QStringList destinations; // each trash the files go to, as the user knows it
+};
+
+// A pending line that was not moved, and why.
+struct NotMoved {
+    QString line;
+    QString reason;
+};
+
+// The dialogs around a removal: a confirmation first, progress during it, one
+// report of what was not moved after it. Nothing else asks the user anything.
+class RemovalDialogs
+{
+public:
+    virtual ~RemovalDialogs() = default;
+    virtual bool confirmRemoval(const RemovalSummary &summary) = 0;
+    // Called before each file and once at the end (done == total); false cancels the rest.
+    virtual bool progress(int done, int total) = 0;
+    virtual void reportNotMoved(const QList<NotMoved> &notMoved) = 0;
+};
+
+// The real dialogs, owned by the window.
+class MessageBoxErrorReporter : public ErrorReporter
+{
+public:
+    explicit MessageBoxErrorReporter(QWidget *window) : m_window(window) {}
+    void showError(const QString &message) override;
+
+private:
+    QWidget *m_window;
+};
+
+class QProgressDialog;
+
+class QtRemovalDialogs : public RemovalDialogs
+{
+public:
+    explicit QtRemovalDialogs(QWidget *window) : m_window(window) {}
+    ~QtRemovalDialogs() override;
+    bool confirmRemoval(const RemovalSummary &summary) override;
+    bool progress(int done, int total) override;
+    void reportNotMoved(const QList<NotMoved> &notMoved) override;
+
+private:
+    QWidget *m_window;
+    QProgressDialog *m_progress = nullptr;
+};
+
+// "1.5 MB" style sizes for the confirmation.
+QString humanSize(qint64 bytes);
