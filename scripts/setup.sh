@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vantorel needs that are not there yet.
+# Usage: scripts/setup.sh run|test|bench
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-wqy-microhei)
+case "${1:-run}" in
+run) ;;
+test) packages+=(xvfb xdotool x11-utils trash-cli) ;;
+bench) packages+=(libglib2.0-bin valgrind) ;;
+*) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

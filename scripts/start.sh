@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Vantorel.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh run
+scripts/build.sh
+exec build/Vantorel
