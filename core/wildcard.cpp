@@ -10,10 +10,37 @@ bool hasWildcard(QStringView text)
 
 bool sameLetter(QChar a, QChar b)
 {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
+    return a == b || foldCase(a.unicode()) == foldCase(b.unicode());
 }
 
 } // namespace
+
+bool equalIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!sameLetter(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool lessIgnoringCaseThenExact(QStringView a, QStringView b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t fx = foldCase(x), fy = foldCase(y);
+        if (fx != fy)
+            return fx < fy;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
 
 WildcardMask::WildcardMask(const QString &mask) : m_mask(mask), m_glob(mask)
 {
@@ -30,7 +57,8 @@ WildcardMask::WildcardMask(const QString &mask) : m_mask(mask), m_glob(mask)
 bool WildcardMask::matches(QStringView name) const
 {
     if (m_suffixOnly)
-        return name.endsWith(m_suffix, Qt::CaseInsensitive);
+        return name.size() >= m_suffix.size() &&
+               equalIgnoringCase(name.right(m_suffix.size()), m_suffix);
     if (m_noExtension && name.contains(u'.'))
         return false;
     return globMatches(name);

@@ -3,6 +3,20 @@
 #include <QString>
 #include <QStringView>
 
+// Letter case folded the cheap way for ASCII, Unicode's way for the rest.
+inline char16_t foldCase(char16_t c)
+{
+    if (c < 128)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+// Equal ignoring letter case, without building folded copies.
+bool equalIgnoringCase(QStringView a, QStringView b);
+
+// The order names are shown in: ignoring case, ties broken by the exact name.
+bool lessIgnoringCaseThenExact(QStringView a, QStringView b);
+
 // A file mask as the shoot folders are searched with: '*' is any run of
 // characters, '?' one character, letter case is ignored ("*.JPG" finds
 // "a.jpg"). A mask that ends in "." after a wildcard ("*.") asks for names

@@ -30,10 +30,19 @@ bool entryIsFolder(int dirFd, const dirent *entry)
 
 } // namespace
 
+QString decodeFileName(QByteArrayView name)
+{
+    // Most camera names are ASCII: that takes one copy, not a decoder's pass.
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(name);
+    }
+    return QString::fromLatin1(name);
+}
+
 bool folderOrderLess(const QString &a, const QString &b)
 {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
+    return lessIgnoringCaseThenExact(a, b);
 }
 
 void sortInFolderOrder(QStringList &names)
@@ -72,7 +81,7 @@ template <typename Keep> QStringList listNames(const QString &folder, Keep keep)
         if (isDotOrDotDot(entry->d_name))
             continue;
         // Decoded once; the mask is matched on the decoded name in place.
-        QString name = QFile::decodeName(entry->d_name);
+        QString name = decodeFileName(entry->d_name);
         if (keep(name, fd, entry))
             names.append(std::move(name));
     }

@@ -10,6 +10,10 @@
 // skipped, hidden files are listed, and an entry counts as a folder when it is
 // one or is a link to one. A missing or unreadable folder lists nothing.
 
+// A file name as the file system stores it, decoded as UTF-8 (a byte that is
+// no UTF-8 shows as U+FFFD). Every place that turns names into text uses this.
+QString decodeFileName(QByteArrayView name);
+
 // How names are ordered where a listing is shown: ignoring case, ties broken
 // by the exact name.
 bool folderOrderLess(const QString &a, const QString &b);

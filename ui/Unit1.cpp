@@ -382,7 +382,7 @@ QList<RemovalOutcome> TForm1::MyDelFile(const QString &DFile)
             QStringList decodedNames;
             forEachEntry(QFile::encodeName(folder), [&](const FolderEntry &entry) {
                 names.bytes.append(entry.name);
-                decodedNames.append(QFile::decodeName(entry.name));
+                decodedNames.append(decodeFileName(entry.name));
             });
             names.resolver = std::make_unique<PendingNameResolver>(decodedNames);
         }
