@@ -1,9 +1,11 @@
 #include "Unit1.h"
+#include "memory.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    prepareHeapForLargeLists();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));

@@ -2,6 +2,7 @@
 // Each prints "name: value" lines.
 #include "Unit1.h"
 #include "folderlisting.h"
+#include "memory.h"
 #include "orphans.h"
 #include "trash.h"
 
@@ -19,12 +20,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
-                         "       scan DIR | window-scan DIR INI | trash DIR | startup INI\n");
+    std::fprintf(stderr,
+                 "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
+                 "       scan DIR | window-scan DIR INI | trash DIR | startup INI\n");
     return 2;
 }
 
@@ -32,8 +35,10 @@ void makeFiles(const QString &folder, const QString &prefix, const QString &ext,
 {
     QDir().mkpath(folder);
     for (int i = from; i < to; ++i) {
-        const QByteArray path = QFile::encodeName(
-            QStringLiteral("%1/%2%3.%4").arg(folder, prefix).arg(i, 6, 10, QLatin1Char('0')).arg(ext));
+        const QByteArray path = QFile::encodeName(QStringLiteral("%1/%2%3.%4")
+                                                      .arg(folder, prefix)
+                                                      .arg(i, 6, 10, QLatin1Char('0'))
+                                                      .arg(ext));
         const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || write(fd, "raw", 3) != 3)
             std::perror(path.constData());
@@ -71,19 +76,22 @@ int main(int argc, char *argv[])
 {
     if (argc < 3)
         return usage();
+    prepareHeapForLargeLists();
     const QByteArray command = argv[1];
     const QString dir = QFile::decodeName(argv[2]);
 
     if (command == "make-shoot" && argc == 4) {
         // N RAW files, half with a JPG twin; N JPGs, the other half JPG-only names.
         const int n = QByteArray(argv[3]).toInt();
-        makeFiles(dir + QStringLiteral("/RAW"), QStringLiteral("IMG_"), QStringLiteral("CR2"), 0, n);
+        makeFiles(dir + QStringLiteral("/RAW"), QStringLiteral("IMG_"), QStringLiteral("CR2"), 0,
+                  n);
         makeFiles(dir, QStringLiteral("IMG_"), QStringLiteral("JPG"), 0, n / 2);
         makeFiles(dir, QStringLiteral("DSC_"), QStringLiteral("JPG"), n / 2, n);
         return 0;
     }
     if (command == "make-files" && argc == 4) {
-        makeFiles(dir, QStringLiteral("IMG_"), QStringLiteral("CR2"), 0, QByteArray(argv[3]).toInt());
+        makeFiles(dir, QStringLiteral("IMG_"), QStringLiteral("CR2"), 0,
+                  QByteArray(argv[3]).toInt());
         return 0;
     }
     if (command == "listing") {
@@ -98,11 +106,10 @@ int main(int argc, char *argv[])
     if (command == "scan") {
         QElapsedTimer timer;
         timer.start();
-        const QStringList jpg = listFilesByPattern(dir + QStringLiteral("/*.JPG"));
-        const QStringList raw = listFilesByPattern(resolveRawFolder(dir) + QStringLiteral("/*.CR2"));
-        QStringList pending = findOrphans(jpg, raw, QStringLiteral("CR2"));
-        sortInFolderOrder(pending);
-        const QString text = pending.join(u'\n');
+        const NameList jpg = listFilesByPattern(dir + QStringLiteral("/*.JPG"));
+        const NameList raw = listFilesByPattern(resolveRawFolder(dir) + QStringLiteral("/*.CR2"));
+        const NameList pending = findOrphans(jpg, raw, QStringLiteral("CR2"));
+        const QString text = joinInFolderOrder(pending);
         print("scan_ms", ms(timer));
         print("pending", double(pending.size()));
         return text.isEmpty() && !pending.isEmpty();

@@ -3,26 +3,41 @@
 namespace
 {
 
-QStringView namePart(QStringView path)
+// One pass from the end finds both the name's start and its last dot; this
+// runs for every name of a scan.
+struct Split {
+    qsizetype nameStart = 0;
+    qsizetype dot = -1; // -1: no extension
+};
+
+Split split(QStringView path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.mid(slash + 1);
+    Split result;
+    const char16_t *chars = path.utf16();
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (chars[i] == u'/') {
+            result.nameStart = i + 1;
+            break;
+        }
+        if (chars[i] == u'.' && result.dot < 0)
+            result.dot = i;
+    }
+    return result;
 }
 
 } // namespace
 
 QStringView baseNameView(QStringView fileName)
 {
-    const QStringView name = namePart(fileName);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+    const Split s = split(fileName);
+    const qsizetype end = s.dot < 0 ? fileName.size() : s.dot;
+    return fileName.mid(s.nameStart, end - s.nameStart);
 }
 
 QStringView extensionView(QStringView fileName)
 {
-    const QStringView name = namePart(fileName);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QStringView() : name.mid(dot + 1);
+    const Split s = split(fileName);
+    return s.dot < 0 ? QStringView() : fileName.mid(s.dot + 1);
 }
 
 QString ExtractFileNameNoExt(const QString &FileString)

@@ -1,28 +1,138 @@
 #include "orphans.h"
 
-#include "basename.h"
+#include <algorithm>
+#include <vector>
 
-#include <QSet>
+namespace
+{
+
+// A set of views built once and only asked: open addressing over one array,
+// with a hash cheap enough for file names. Qt's QSet costs several times more
+// per name here, and a scan asks 100,000 times.
+class ViewSet
+{
+public:
+    explicit ViewSet(qsizetype expected)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        m_mask = capacity - 1;
+        m_slots.resize(capacity);
+        m_views.reserve(size_t(expected));
+    }
+
+    static quint64 hashOf(QStringView view)
+    {
+        // FNV-1a over the UTF-16 units, then a full mix: names that differ in
+        // one digit must not crowd into neighbouring slots.
+        quint64 h = 14695981039346656037ull;
+        for (const QChar c : view)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+
+    // The table is larger than the caches: ask for a slot ahead of its use.
+    void prefetch(quint64 hash) const { __builtin_prefetch(&m_slots[size_t(hash) & m_mask]); }
+
+    void insert(QStringView view, quint64 hash)
+    {
+        size_t i = size_t(hash) & m_mask;
+        for (; m_slots[i].index != 0; i = (i + 1) & m_mask) {
+            if (matches(m_slots[i], hash, view))
+                return;
+        }
+        m_views.push_back(view);
+        m_slots[i] = Slot{quint32(hash >> 32), quint32(m_views.size())};
+    }
+
+    bool contains(QStringView view, quint64 hash) const
+    {
+        for (size_t i = size_t(hash) & m_mask; m_slots[i].index != 0; i = (i + 1) & m_mask) {
+            if (matches(m_slots[i], hash, view))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Slot {
+        quint32 check = 0; // the hash's high half, to skip most comparisons
+        quint32 index = 0; // 1 + the view's index; 0 is a free slot
+    };
+
+    bool matches(const Slot &slot, quint64 hash, QStringView view) const
+    {
+        if (slot.check != quint32(hash >> 32))
+            return false;
+        const QStringView other = m_views[slot.index - 1];
+        return other.size() == view.size() &&
+               std::equal(view.utf16(), view.utf16() + view.size(), other.utf16());
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<QStringView> m_views;
+    size_t m_mask = 0;
+};
+
+// The base name of a plain file name (no folder part, as a listing gives it):
+// everything before the last dot.
+QStringView plainBaseName(QStringView name)
+{
+    const char16_t *chars = name.utf16();
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (chars[i] == u'.')
+            return name.left(i);
+    }
+    return name;
+}
+
+// Runs `visit(base, hash)` over the base names of a list, hashing a batch
+// ahead so that the set's slots are already on their way from memory.
+template <typename Visit> void forEachBase(const NameList &names, const ViewSet &set, Visit visit)
+{
+    constexpr qsizetype Batch = 16;
+    QStringView bases[Batch];
+    quint64 hashes[Batch];
+    for (qsizetype from = 0; from < names.size(); from += Batch) {
+        const qsizetype n = qMin(Batch, names.size() - from);
+        for (qsizetype k = 0; k < n; ++k) {
+            bases[k] = plainBaseName(names.at(from + k));
+            hashes[k] = ViewSet::hashOf(bases[k]);
+            set.prefetch(hashes[k]);
+        }
+        for (qsizetype k = 0; k < n; ++k)
+            visit(bases[k], hashes[k]);
+    }
+}
+
+} // namespace
+
+NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType)
+{
+    ViewSet jpgBases(jpgNames.size());
+    forEachBase(jpgNames, jpgBases,
+                [&](QStringView base, quint64 hash) { jpgBases.insert(base, hash); });
+
+    NameList pending;
+    pending.reserve(rawNames.size(),
+                    rawNames.chars().size() + rawNames.size() * (1 + fileType.size()));
+    forEachBase(rawNames, jpgBases, [&](QStringView base, quint64 hash) {
+        if (jpgBases.contains(base, hash))
+            return;
+        pending.buffer().append(base).append(u'.').append(fileType);
+        pending.keepPending();
+    });
+    return pending;
+}
 
 QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,
                         const QString &fileType)
 {
-    // One hash set of the JPG base names, viewed in place: a scan of 100,000
-    // names on each side stays linear and copies no JPG name.
-    QSet<QStringView> jpgBases;
-    jpgBases.reserve(jpgNames.size());
-    for (const QString &jpg : jpgNames)
-        jpgBases.insert(baseNameView(jpg));
-
-    QStringList pending;
-    for (const QString &raw : rawNames) {
-        const QStringView base = baseNameView(raw);
-        if (jpgBases.contains(base))
-            continue;
-        QString line;
-        line.reserve(base.size() + 1 + fileType.size());
-        line.append(base).append(u'.').append(fileType);
-        pending.append(std::move(line));
-    }
-    return pending;
+    return findOrphans(NameList::fromStringList(jpgNames), NameList::fromStringList(rawNames),
+                       fileType)
+        .toStringList();
 }

@@ -26,22 +26,6 @@ bool equalIgnoringCase(QStringView a, QStringView b)
     return true;
 }
 
-bool lessIgnoringCaseThenExact(QStringView a, QStringView b)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        const char16_t fx = foldCase(x), fy = foldCase(y);
-        if (fx != fy)
-            return fx < fy;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-
 WildcardMask::WildcardMask(const QString &mask) : m_mask(mask), m_glob(mask)
 {
     if (m_glob.size() >= 2 && m_glob.endsWith(u'.') && hasWildcard(m_glob)) {

@@ -14,9 +14,6 @@ inline char16_t foldCase(char16_t c)
 // Equal ignoring letter case, without building folded copies.
 bool equalIgnoringCase(QStringView a, QStringView b);
 
-// The order names are shown in: ignoring case, ties broken by the exact name.
-bool lessIgnoringCaseThenExact(QStringView a, QStringView b);
-
 // A file mask as the shoot folders are searched with: '*' is any run of
 // characters, '?' one character, letter case is ignored ("*.JPG" finds
 // "a.jpg"). A mask that ends in "." after a wildcard ("*.") asks for names

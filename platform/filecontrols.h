@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namelist.h"
+
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
@@ -128,12 +130,13 @@ public:
     explicit LineListBox(QWidget *parent = nullptr);
 
     void clear() { m_lines.clear(); }
-    void append(const QString &line) { m_lines.append(line); }
-    void setLines(QStringList lines) { m_lines = std::move(lines); }
+    void append(QStringView line) { m_lines.append(line); }
+    void setLines(NameList lines) { m_lines = std::move(lines); }
     qsizetype count() const { return m_lines.size(); }
-    const QString &line(qsizetype i) const { return m_lines.at(i); }
-    const QStringList &lines() const { return m_lines; }
+    QString line(qsizetype i) const { return m_lines.at(i).toString(); }
+    const NameList &names() const { return m_lines; }
+    QStringList lines() const { return m_lines.toStringList(); }
 
 private:
-    QStringList m_lines;
+    NameList m_lines;
 };

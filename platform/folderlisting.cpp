@@ -12,6 +12,17 @@
 namespace
 {
 
+// Most camera names are ASCII: those take one widening copy, not a decoder's pass.
+void appendFileName(QString &text, QByteArrayView name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        text.append(QLatin1StringView(name.data(), name.size()));
+    else
+        text.append(QString::fromUtf8(name));
+}
+
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -32,22 +43,15 @@ bool entryIsFolder(int dirFd, const dirent *entry)
 
 QString decodeFileName(QByteArrayView name)
 {
-    // Most camera names are ASCII: that takes one copy, not a decoder's pass.
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::fromUtf8(name);
-    }
-    return QString::fromLatin1(name);
-}
-
-bool folderOrderLess(const QString &a, const QString &b)
-{
-    return lessIgnoringCaseThenExact(a, b);
+    QString text;
+    appendFileName(text, name);
+    return text;
 }
 
 void sortInFolderOrder(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), folderOrderLess);
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return lessIgnoringCaseThenExact(a, b); });
 }
 
 void forEachEntry(const QByteArray &folder, const std::function<void(const FolderEntry &)> &visit)
@@ -70,9 +74,9 @@ void forEachEntry(const QByteArray &folder, const std::function<void(const Folde
 namespace
 {
 
-template <typename Keep> QStringList listNames(const QString &folder, Keep keep)
+template <typename Keep> NameList listNames(const QString &folder, Keep keep)
 {
-    QStringList names;
+    NameList names;
     DIR *dir = opendir(folder.isEmpty() ? "/" : QFile::encodeName(folder).constData());
     if (!dir)
         return names;
@@ -80,10 +84,12 @@ template <typename Keep> QStringList listNames(const QString &folder, Keep keep)
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
-        // Decoded once; the mask is matched on the decoded name in place.
-        QString name = decodeFileName(entry->d_name);
-        if (keep(name, fd, entry))
-            names.append(std::move(name));
+        // Decoded once, straight into the list's buffer; the mask is matched there.
+        appendFileName(names.buffer(), entry->d_name);
+        if (keep(names.pendingName(), fd, entry))
+            names.keepPending();
+        else
+            names.dropPending();
     }
     closedir(dir);
     return names;
@@ -91,30 +97,25 @@ template <typename Keep> QStringList listNames(const QString &folder, Keep keep)
 
 } // namespace
 
-QStringList listFilesByPattern(const QString &pattern)
+NameList listFilesByPattern(const QString &pattern)
 {
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
     const WildcardMask mask(slash < 0 ? pattern : pattern.mid(slash + 1));
-    return listNames(folder, [&](const QString &name, int fd, const dirent *entry) {
+    return listNames(folder, [&](QStringView name, int fd, const dirent *entry) {
         return mask.matches(name) && !entryIsFolder(fd, entry);
     });
 }
 
 QStringList listFiles(const QString &folder, const QString &mask)
 {
-    QStringList names = listFilesByPattern(folder + u'/' + mask);
-    sortInFolderOrder(names);
-    return names;
+    return toStringListInFolderOrder(listFilesByPattern(joinPath(folder, mask)));
 }
 
 QStringList listSubfolders(const QString &folder)
 {
-    QStringList names = listNames(folder, [](const QString &, int fd, const dirent *entry) {
-        return entryIsFolder(fd, entry);
-    });
-    sortInFolderOrder(names);
-    return names;
+    return toStringListInFolderOrder(listNames(
+        folder, [](QStringView, int fd, const dirent *entry) { return entryIsFolder(fd, entry); }));
 }
 
 QString resolveRawFolder(const QString &jpgFolder)

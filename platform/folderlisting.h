@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namelist.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,13 +18,12 @@ QString decodeFileName(QByteArrayView name);
 
 // How names are ordered where a listing is shown: ignoring case, ties broken
 // by the exact name.
-bool folderOrderLess(const QString &a, const QString &b);
 void sortInFolderOrder(QStringList &names);
 
 // The files (not folders) that a search pattern finds. The pattern is a
 // folder, a '/', and a mask with '*' and '?' matched ignoring case, made by
 // plain joining: "//*.JPG" lists the root. In the order the folder yields them.
-QStringList listFilesByPattern(const QString &pattern);
+NameList listFilesByPattern(const QString &pattern);
 
 // The same for a folder and a mask, sorted in folder order.
 QStringList listFiles(const QString &folder, const QString &mask);

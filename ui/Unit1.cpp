@@ -290,9 +290,8 @@ void TForm1::Button1Click()
         listFilesByPattern(resolveRawFolder(jpgFolder()) + QStringLiteral("/*.") + FileType));
 
     // Only the pending list is shown, so it is the one list put in name order.
-    QStringList pending = findOrphans(ui->Memo_JPG->lines(), ui->Memo_RAW->lines(), FileType);
-    sortInFolderOrder(pending);
-    ui->Memo_del->setPlainText(pending.join(u'\n'));
+    const NameList pending = findOrphans(ui->Memo_JPG->names(), ui->Memo_RAW->names(), FileType);
+    ui->Memo_del->setPlainText(joinInFolderOrder(pending));
     BufferFileCount = int(pending.size());
 
     setStatus(ScanColor, QStringLiteral("准备删除") + QString::number(BufferFileCount) +

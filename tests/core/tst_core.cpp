@@ -1,4 +1,5 @@
 #include "basename.h"
+#include "namelist.h"
 #include "orphans.h"
 #include "pendinglines.h"
 #include "wildcard.h"
@@ -16,6 +17,9 @@ private slots:
     void orphans_data();
     void orphans();
     void orphansMatchTheNestedRule();
+    void folderOrder_data();
+    void folderOrder();
+    void folderOrderMatchesTheRule();
     void wildcard_data();
     void wildcard();
     void classifyLine_data();
@@ -138,6 +142,55 @@ void TestCore::orphansMatchTheNestedRule()
         for (int i = random.bounded(0, 30); i > 0; --i)
             raw.append(name(random.bounded(2) ? "CR2" : "cr2"));
         QCOMPARE(findOrphans(jpg, raw, "CR2"), nestedOrphans(jpg, raw, "CR2"));
+    }
+}
+
+void TestCore::folderOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("case ignored, exact breaks ties")
+        << QStringList{"b.CR2", "a.CR2", "A.CR2", "B.cr2"}
+        << QStringList{"A.CR2", "a.CR2", "B.cr2", "b.CR2"};
+    QTest::newRow("shorter first") << QStringList{"IMG_1.CR2", "IMG_1", "IMG_", ""}
+                                   << QStringList{"", "IMG_", "IMG_1", "IMG_1.CR2"};
+    QTest::newRow("past twelve characters")
+        << QStringList{"wedding_day_2.CR2", "Wedding_day_10.CR2", "wedding_day_1.CR2"}
+        << QStringList{"wedding_day_1.CR2", "Wedding_day_10.CR2", "wedding_day_2.CR2"};
+    QTest::newRow("non-latin letters fold") << QStringList{"Ö.NEF", "ö.NEF", "Ä.NEF", "婚礼.NEF"}
+                                            << QStringList{"Ä.NEF", "Ö.NEF", "ö.NEF", "婚礼.NEF"};
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+}
+
+void TestCore::folderOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    const NameList list = NameList::fromStringList(names);
+    QCOMPARE(toStringListInFolderOrder(list), sorted);
+    QCOMPARE(joinInFolderOrder(list), sorted.join('\n'));
+}
+
+void TestCore::folderOrderMatchesTheRule()
+{
+    // Long shared prefixes, case variants, non-latin and high code units, so
+    // that the packed keys and the fall-back both decide.
+    QRandomGenerator random(7);
+    const QString letters = QStringLiteral("aAbB_.0ÄäΩω\uFFFF");
+    for (int round = 0; round < 40; ++round) {
+        QStringList names;
+        for (int i = random.bounded(0, 60); i > 0; --i) {
+            QString name = random.bounded(2) ? QStringLiteral("IMG_2026_12_") : QString();
+            for (int c = random.bounded(0, 6); c > 0; --c)
+                name += letters[random.bounded(letters.size())];
+            names.append(name);
+        }
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            const int c = QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        QCOMPARE(toStringListInFolderOrder(NameList::fromStringList(names)), expected);
     }
 }
 

@@ -70,7 +70,7 @@ void TestFolderListing::pattern()
 {
     QFETCH(QString, mask);
     QFETCH(QStringList, names);
-    QStringList found = listFilesByPattern(m_root + "/" + mask);
+    QStringList found = listFilesByPattern(m_root + "/" + mask).toStringList();
     sortInFolderOrder(found);
     QCOMPARE(found, names);
     QCOMPARE(listFiles(m_root, mask), names);
@@ -79,6 +79,7 @@ void TestFolderListing::pattern()
 void TestFolderListing::missingFolderListsNothing()
 {
     QVERIFY(listFilesByPattern(m_root + "/nothere/*.JPG").isEmpty());
+    QVERIFY(listFiles(m_root + "/nothere", "*").isEmpty());
     QVERIFY(listSubfolders(m_root + "/nothere").isEmpty());
     // A file in place of a folder is no folder either.
     QVERIFY(listFilesByPattern(m_root + "/README/*").isEmpty());
@@ -92,7 +93,7 @@ void TestFolderListing::rootPatternListsTheRoot()
         if (!entry.isFolder)
             expected.append(QFile::decodeName(entry.name));
     });
-    QStringList found = listFilesByPattern("//*");
+    QStringList found = listFilesByPattern("//*").toStringList();
     sortInFolderOrder(expected);
     sortInFolderOrder(found);
     QCOMPARE(found, expected);
