@@ -111,7 +111,7 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_directory = QDir::currentPath();
-    fill();
+    refill();
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (!m_filling)
             emit Click();
@@ -141,8 +141,25 @@ void DirectoryListBox::setDirectory(const QString &path)
     }
     closedir(dir);
     m_directory = clean;
-    fill();
+    refill();
     emit directoryChanged(m_directory);
+}
+
+// A hidden list is filled when it is first shown: the window opens the
+// remembered folder before it shows, and listing the start folder first
+// would be wasted on a large one.
+void DirectoryListBox::refill()
+{
+    m_stale = !isVisible();
+    if (!m_stale)
+        fill();
+}
+
+void DirectoryListBox::showEvent(QShowEvent *event)
+{
+    if (m_stale)
+        refill();
+    QListWidget::showEvent(event);
 }
 
 void DirectoryListBox::fill()
@@ -181,6 +198,37 @@ void DirectoryListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- NameListModel
+
+void NameListModel::setNames(NameList names)
+{
+    beginResetModel();
+    m_names = std::move(names);
+    m_order = folderOrder(m_names);
+    endResetModel();
+}
+
+QStringList NameListModel::names() const
+{
+    QStringList list;
+    list.reserve(m_order.size());
+    for (const qsizetype i : m_order)
+        list.append(m_names.at(i).toString());
+    return list;
+}
+
+int NameListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+QVariant NameListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_order.size())
+        return {};
+    return m_names.at(m_order[index.row()]).toString();
 }
 
 // ------------------------------------------------------------------ FileListBox
@@ -225,10 +273,33 @@ void FileListBox::setDirectory(const QString &folder)
     refill();
 }
 
+QStringList FileListBox::items() const
+{
+    if (m_stale)
+        const_cast<FileListBox *>(this)->fill();
+    return m_model.names();
+}
+
 void FileListBox::refill()
 {
+    m_stale = !isVisible();
+    if (!m_stale)
+        fill();
+}
+
+void FileListBox::showEvent(QShowEvent *event)
+{
+    if (m_stale)
+        refill();
+    QListView::showEvent(event);
+}
+
+void FileListBox::fill()
+{
+    m_stale = false;
     m_filling = true;
-    m_model.setStringList(m_directory.isEmpty() ? QStringList() : listFiles(m_directory, m_mask));
+    m_model.setNames(m_directory.isEmpty() ? NameList()
+                                           : listFilesByPattern(joinPath(m_directory, m_mask)));
     m_filling = false;
 }
 

@@ -2,12 +2,12 @@
 
 #include "namelist.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
-#include <QStringListModel>
 
 // The three linked file controls of the window and the small controls the
 // window is laid out with. None of them throws into Qt's event dispatch: a
@@ -74,12 +74,32 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void refill();
     void fill();
 
     QString m_directory;
     bool m_filling = false;
+    bool m_stale = false;
+};
+
+// The names of a listing, shown in folder order, straight from the listing's
+// buffer: a folder of 100,000 files makes no 100,000 strings to show a screenful.
+class NameListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setNames(NameList names);
+    QStringList names() const;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    NameList m_names;
+    QList<qsizetype> m_order;
 };
 
 // File list: the current folder's files that match the mask, by name.
@@ -93,18 +113,23 @@ public:
     void setMask(const QString &mask);
     QString directory() const { return m_directory; }
     void setDirectory(const QString &folder);
-    QStringList items() const { return m_model.stringList(); }
+    QStringList items() const;
 
 signals:
     void Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refill();
+    void fill();
 
-    QStringListModel m_model;
+    NameListModel m_model;
     QString m_mask = QStringLiteral("*");
     QString m_directory;
     bool m_filling = false;
+    bool m_stale = false;
 };
 
 // A label whose caption may hold carriage returns, drawn as line breaks, and

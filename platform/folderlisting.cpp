@@ -107,11 +107,6 @@ NameList listFilesByPattern(const QString &pattern)
     });
 }
 
-QStringList listFiles(const QString &folder, const QString &mask)
-{
-    return toStringListInFolderOrder(listFilesByPattern(joinPath(folder, mask)));
-}
-
 QStringList listSubfolders(const QString &folder)
 {
     return toStringListInFolderOrder(listNames(

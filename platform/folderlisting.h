@@ -25,9 +25,6 @@ void sortInFolderOrder(QStringList &names);
 // plain joining: "//*.JPG" lists the root. In the order the folder yields them.
 NameList listFilesByPattern(const QString &pattern);
 
-// The same for a folder and a mask, sorted in folder order.
-QStringList listFiles(const QString &folder, const QString &mask);
-
 // The names of the folder's subfolders, sorted in folder order.
 QStringList listSubfolders(const QString &folder);
 

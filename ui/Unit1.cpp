@@ -51,11 +51,14 @@ QFont designFont(const QStringList &families, int height, bool bold = false)
         font.setPixelSize(-height);
         return font;
     }
-    for (int px = height; px > 1; --px) {
-        font.setPixelSize(px);
-        if (QFontMetrics(font).height() <= height)
-            break;
-    }
+    // Line height grows in proportion to the pixel size: measure once, then
+    // step down only if rounding left it too tall.
+    font.setPixelSize(100);
+    const qreal perPixel = QFontMetricsF(font).height() / 100.0;
+    int px = qMax(1, int(height / perPixel));
+    font.setPixelSize(px);
+    while (px > 1 && QFontMetrics(font).height() > height)
+        font.setPixelSize(--px);
     return font;
 }
 
@@ -117,24 +120,27 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::applyDesignFonts()
 {
-    setFont(designFont(TahomaFamilies, -11));
-    ui->Label2->setFont(designFont(TahomaFamilies, -16));
-    ui->Label1->setFont(designFont(TahomaFamilies, -21));
+    const QStringList &tahoma = TahomaFamilies;
+    const QStringList &heiti = HeitiFamilies;
+    setFont(designFont(tahoma, -11));
+    ui->Label2->setFont(designFont(tahoma, -16));
+    ui->Label1->setFont(designFont(tahoma, -21));
+    const QFont heiti20 = designFont(heiti, 20);
     for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
-        label->setFont(designFont(HeitiFamilies, 20));
+        label->setFont(heiti20);
     for (QWidget *files :
          {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
           static_cast<QWidget *>(ui->FileListBox1)})
-        files->setFont(designFont(TahomaFamilies, -17));
+        files->setFont(designFont(tahoma, -17));
     for (QWidget *button : {ui->Button1, ui->Button2}) {
-        QFont font = designFont(HeitiFamilies, -27, true);
+        QFont font = designFont(heiti, -27, true);
         font.setStyleStrategy(QFont::PreferAntialias);
         button->setFont(font);
         // Blue only while enabled: a disarmed button must look disarmed.
         setTextColor(button, QPalette::ButtonText, Qt::blue, true);
     }
-    ui->Panel1->setFont(designFont(TahomaFamilies, -15));
-    ui->Memo_del->setFont(designFont(TahomaFamilies, 17));
+    ui->Panel1->setFont(designFont(tahoma, -15));
+    ui->Memo_del->setFont(designFont(tahoma, 17));
 }
 
 void TForm1::wireEvents()
@@ -199,13 +205,32 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void TForm1::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!m_shown) {
+    // FormShow runs as the window is about to show, before its controls do:
+    // they then list the remembered folder only, not the start folder first.
+    if (visible && !m_shown) {
         m_shown = true;
         guarded([this] { FormShow(); });
     }
+    QWidget::setVisible(visible);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame is known only once the window is on screen.
+    if (!m_outerSizeSet) {
+        m_outerSizeSet = true;
+        applyOuterSize();
+    }
+}
+
+void TForm1::applyOuterSize()
+{
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(width(), 700 - frame.height());
+    resize(1024 - frame.width(), height());
 }
 
 void TForm1::FormShow()
@@ -223,9 +248,7 @@ void TForm1::FormShow()
     ui->FileListBox1->setMask(QStringLiteral("*.JPG"));
     ui->Label1->setCaption(QString());
 
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(width(), 700 - frame.height());
-    resize(1024 - frame.width(), height());
+    applyOuterSize();
 
     ui->Panel2->resize(ui->Panel2->width(), 265);
     ui->Panel2->resize(265, ui->Panel2->height());

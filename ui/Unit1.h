@@ -63,6 +63,8 @@ public:
 
     QString settingsPath() const { return m_settingsPath; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +78,7 @@ private:
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
     void restoreSettings();
+    void applyOuterSize();
     void setStatus(const QColor &color, const QString &text);
     QString jpgFolder() const;
 
@@ -86,6 +89,7 @@ private:
     RemovalDialogs *m_dialogs;
     QString m_settingsPath;
     bool m_shown = false;
+    bool m_outerSizeSet = false;
 };
 
 extern TForm1 *Form1;

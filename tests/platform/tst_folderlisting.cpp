@@ -73,13 +73,12 @@ void TestFolderListing::pattern()
     QStringList found = listFilesByPattern(m_root + "/" + mask).toStringList();
     sortInFolderOrder(found);
     QCOMPARE(found, names);
-    QCOMPARE(listFiles(m_root, mask), names);
+    QCOMPARE(toStringListInFolderOrder(listFilesByPattern(m_root + "/" + mask)), names);
 }
 
 void TestFolderListing::missingFolderListsNothing()
 {
     QVERIFY(listFilesByPattern(m_root + "/nothere/*.JPG").isEmpty());
-    QVERIFY(listFiles(m_root + "/nothere", "*").isEmpty());
     QVERIFY(listSubfolders(m_root + "/nothere").isEmpty());
     // A file in place of a folder is no folder either.
     QVERIFY(listFilesByPattern(m_root + "/README/*").isEmpty());
@@ -105,7 +104,8 @@ void TestFolderListing::sortedIgnoringCase()
     QTemporaryDir dir;
     for (const char *name : {"b.JPG", "A.JPG", "a.JPG", "C.jpg"})
         touch(dir.path() + "/" + name);
-    QCOMPARE(listFiles(dir.path(), "*.JPG"), (QStringList{"A.JPG", "a.JPG", "b.JPG", "C.jpg"}));
+    QCOMPARE(toStringListInFolderOrder(listFilesByPattern(dir.path() + "/*.JPG")),
+             (QStringList{"A.JPG", "a.JPG", "b.JPG", "C.jpg"}));
 }
 
 void TestFolderListing::rawFolder_data()
