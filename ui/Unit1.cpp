@@ -120,27 +120,25 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::applyDesignFonts()
 {
-    const QStringList &tahoma = TahomaFamilies;
-    const QStringList &heiti = HeitiFamilies;
-    setFont(designFont(tahoma, -11));
-    ui->Label2->setFont(designFont(tahoma, -16));
-    ui->Label1->setFont(designFont(tahoma, -21));
-    const QFont heiti20 = designFont(heiti, 20);
+    setFont(designFont(TahomaFamilies, -11));
+    ui->Label2->setFont(designFont(TahomaFamilies, -16));
+    ui->Label1->setFont(designFont(TahomaFamilies, -21));
+    const QFont heiti20 = designFont(HeitiFamilies, 20);
     for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
         label->setFont(heiti20);
     for (QWidget *files :
          {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
           static_cast<QWidget *>(ui->FileListBox1)})
-        files->setFont(designFont(tahoma, -17));
+        files->setFont(designFont(TahomaFamilies, -17));
     for (QWidget *button : {ui->Button1, ui->Button2}) {
-        QFont font = designFont(heiti, -27, true);
+        QFont font = designFont(HeitiFamilies, -27, true);
         font.setStyleStrategy(QFont::PreferAntialias);
         button->setFont(font);
         // Blue only while enabled: a disarmed button must look disarmed.
         setTextColor(button, QPalette::ButtonText, Qt::blue, true);
     }
-    ui->Panel1->setFont(designFont(tahoma, -15));
-    ui->Memo_del->setFont(designFont(tahoma, 17));
+    ui->Panel1->setFont(designFont(TahomaFamilies, -15));
+    ui->Memo_del->setFont(designFont(TahomaFamilies, 17));
 }
 
 void TForm1::wireEvents()
