@@ -17,7 +17,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
-    files=100000 trash_files=10000 startup_files=10000 runs=${BENCH_RUNS:-5}
+    files=100000 trash_files=10000 startup_files=10000 runs=${BENCH_RUNS:-7}
 fi
 command -v gio >/dev/null || { echo "gio is missing (libglib2.0-bin)"; exit 1; }
 
@@ -25,7 +25,9 @@ command -v gio >/dev/null || { echo "gio is missing (libglib2.0-bin)"; exit 1; }
 data=$(mktemp -d /tmp/vantorel-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT
 export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME"
+export XDG_RUNTIME_DIR=$data/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 value() { awk -v k="$1:" '$1 == k {print $2}'; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
@@ -45,12 +47,15 @@ for _ in $(seq "$runs"); do
     [ "$lines" = "$((files / 2))" ] || { echo "window scan listed $lines lines, not $((files / 2))"; exit 1; }
 done
 
+# Each run trashes into an empty home trash of its own, ours and gio's alike.
 for i in $(seq "$runs"); do
     "$bench" make-files "$data/ours$i" "$trash_files"
-    raw[trash]+="$("$bench" trash "$data/ours$i" | value trash_ms) "
+    raw[trash]+="$(HOME=$data/home-ours$i XDG_DATA_HOME=$data/home-ours$i/.local/share \
+        "$bench" trash "$data/ours$i" | value trash_ms) "
     "$bench" make-files "$data/gio$i" "$trash_files"
-    (cd "$data/gio$i" && start=$(now_ms) && ls | xargs -d '\n' gio trash && echo "$start $(now_ms)") |
-        awk '{print $2 - $1}' >"$data/gio_time"
+    (cd "$data/gio$i" && export HOME=$data/home-gio$i XDG_DATA_HOME=$data/home-gio$i/.local/share &&
+        mkdir -p "$XDG_DATA_HOME" && start=$(now_ms) && ls | xargs -d '\n' gio trash &&
+        echo "$start $(now_ms)") | awk '{print $2 - $1}' >"$data/gio_time"
     raw[gio]+="$(cat "$data/gio_time") "
     left=$(ls "$data/ours$i" "$data/gio$i" | grep -c CR2 || true)
     [ "$left" = 0 ] || { echo "$left files were not trashed"; exit 1; }

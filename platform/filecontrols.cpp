@@ -273,10 +273,10 @@ void FileListBox::setDirectory(const QString &folder)
     refill();
 }
 
-QStringList FileListBox::items() const
+QStringList FileListBox::items()
 {
     if (m_stale)
-        const_cast<FileListBox *>(this)->fill();
+        fill();
     return m_model.names();
 }
 

@@ -113,7 +113,7 @@ public:
     void setMask(const QString &mask);
     QString directory() const { return m_directory; }
     void setDirectory(const QString &folder);
-    QStringList items() const;
+    QStringList items();
 
 signals:
     void Click();

@@ -47,6 +47,7 @@ private slots:
     void layout_data();
     void layout();
     void formShow();
+    void tabOrder();
 
     // Arming and clicks
     void scanTogglesTheDeleteButton();
@@ -228,6 +229,24 @@ void TestUnit1::formShow()
     QVERIFY(child<QWidget>("Memo_del")->isVisible());
     for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
         QVERIFY(!child<QRadioButton>(radio)->isChecked());
+}
+
+void TestUnit1::tabOrder()
+{
+    makeForm();
+    // The hidden lists and the panels take no focus; the rest follow the stored order.
+    const QStringList expected{
+        "DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Button1",      "Button2",
+        "RadioButton2",   "RadioButton1",      "RadioButton3", "RadioButton4", "Memo_del"};
+    QStringList chain;
+    QWidget *start = child<QWidget>("DriveComboBox1");
+    QWidget *widget = start;
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName()))
+            chain.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(chain, expected);
 }
 
 // ------------------------------------------------------------ arming, clicks
