@@ -111,7 +111,7 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_directory = QDir::currentPath();
-    refill();
+    m_filler.request();
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (!m_filling)
             emit Click();
@@ -141,24 +141,13 @@ void DirectoryListBox::setDirectory(const QString &path)
     }
     closedir(dir);
     m_directory = clean;
-    refill();
+    m_filler.request();
     emit directoryChanged(m_directory);
-}
-
-// A hidden list is filled when it is first shown: the window opens the
-// remembered folder before it shows, and listing the start folder first
-// would be wasted on a large one.
-void DirectoryListBox::refill()
-{
-    m_stale = !isVisible();
-    if (!m_stale)
-        fill();
 }
 
 void DirectoryListBox::showEvent(QShowEvent *event)
 {
-    if (m_stale)
-        refill();
+    m_filler.shown();
     QListWidget::showEvent(event);
 }
 
@@ -264,39 +253,29 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
 void FileListBox::setMask(const QString &mask)
 {
     m_mask = mask;
-    refill();
+    m_filler.request();
 }
 
 void FileListBox::setDirectory(const QString &folder)
 {
     m_directory = folder;
-    refill();
+    m_filler.request();
 }
 
 QStringList FileListBox::items()
 {
-    if (m_stale)
-        fill();
+    m_filler.now();
     return m_model.names();
-}
-
-void FileListBox::refill()
-{
-    m_stale = !isVisible();
-    if (!m_stale)
-        fill();
 }
 
 void FileListBox::showEvent(QShowEvent *event)
 {
-    if (m_stale)
-        refill();
+    m_filler.shown();
     QListView::showEvent(event);
 }
 
 void FileListBox::fill()
 {
-    m_stale = false;
     m_filling = true;
     m_model.setNames(m_directory.isEmpty() ? NameList()
                                            : listFilesByPattern(joinPath(m_directory, m_mask)));

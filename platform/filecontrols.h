@@ -9,10 +9,47 @@
 #include <QListView>
 #include <QListWidget>
 
+#include <functional>
+
 // The three linked file controls of the window and the small controls the
 // window is laid out with. None of them throws into Qt's event dispatch: a
 // request that may fail (opening a folder) is handed to the owner as a signal,
 // and the owner calls setDirectory() where it can catch the failure.
+
+// Fills a control when it is first shown, or at once while it is visible: the
+// window opens the remembered folder before it shows, and listing the start
+// folder first would be wasted on a large one.
+class FillWhenShown
+{
+public:
+    FillWhenShown(QWidget *control, std::function<void()> fill)
+        : m_control(control), m_fill(std::move(fill))
+    {
+    }
+    void request()
+    {
+        m_pending = !m_control->isVisible();
+        if (!m_pending)
+            m_fill();
+    }
+    void shown()
+    {
+        if (m_pending)
+            request();
+    }
+    void now()
+    {
+        if (m_pending) {
+            m_pending = false;
+            m_fill();
+        }
+    }
+
+private:
+    QWidget *m_control;
+    std::function<void()> m_fill;
+    bool m_pending = false;
+};
 
 // Drive selector: "/" and the volumes a user works with (mounted under /media,
 // /run/media or /mnt).
@@ -77,12 +114,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void refill();
     void fill();
 
     QString m_directory;
     bool m_filling = false;
-    bool m_stale = false;
+    FillWhenShown m_filler{this, [this] { fill(); }};
 };
 
 // The names of a listing, shown in folder order, straight from the listing's
@@ -122,14 +158,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void refill();
     void fill();
 
     NameListModel m_model;
     QString m_mask = QStringLiteral("*");
     QString m_directory;
     bool m_filling = false;
-    bool m_stale = false;
+    FillWhenShown m_filler{this, [this] { fill(); }};
 };
 
 // A label whose caption may hold carriage returns, drawn as line breaks, and

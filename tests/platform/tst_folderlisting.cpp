@@ -5,18 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfiles.h"
+
 #include <unistd.h>
-
-namespace
-{
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
-} // namespace
 
 class TestFolderListing : public QObject
 {
@@ -46,7 +37,7 @@ void TestFolderListing::init()
     // A shoot folder with the usual oddities.
     for (const char *name :
          {"a.JPG", "b.jpg", "c.Jpg", ".hidden.JPG", "d.jpeg", "README", "e.CR2", "f.cr2", "g.NEF"})
-        touch(m_root + "/" + name);
+        writeAll(m_root + "/" + name, {});
     QVERIFY(QDir(m_root).mkdir("x.CR2"));                          // a folder named like a RAW file
     QVERIFY(QDir(m_root).mkdir("noext"));                          // a folder without extension
     QVERIFY(QFile::link(m_root + "/x.CR2", m_root + "/link.CR2")); // a link to a folder
@@ -103,7 +94,7 @@ void TestFolderListing::sortedIgnoringCase()
 {
     QTemporaryDir dir;
     for (const char *name : {"b.JPG", "A.JPG", "a.JPG", "C.jpg"})
-        touch(dir.path() + "/" + name);
+        writeAll(dir.path() + "/" + name, {});
     QCOMPARE(toStringListInFolderOrder(listFilesByPattern(dir.path() + "/*.JPG")),
              (QStringList{"A.JPG", "a.JPG", "b.JPG", "C.jpg"}));
 }

@@ -6,23 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-} // namespace
+#include "testfiles.h"
 
 class TestIniFile : public QObject
 {
