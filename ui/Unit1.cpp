@@ -42,7 +42,7 @@ const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei
 
 // A negative height is the character height in pixels; a positive one is the
 // whole cell, so take the largest size whose line height fits in it.
-QFont designFont(const QStringList &families, int height, bool bold = false)
+QFont windowFont(const QStringList &families, int height, bool bold = false)
 {
     QFont font;
     font.setFamilies(families);
@@ -101,7 +101,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     m_settingsPath = services.settingsPath.isEmpty()
                          ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
                          : services.settingsPath;
-    applyDesignFonts();
+    applyWindowFonts();
     wireEvents();
 }
 
@@ -118,27 +118,27 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
     }
 }
 
-void TForm1::applyDesignFonts()
+void TForm1::applyWindowFonts()
 {
-    setFont(designFont(TahomaFamilies, -11));
-    ui->Label2->setFont(designFont(TahomaFamilies, -16));
-    ui->Label1->setFont(designFont(TahomaFamilies, -21));
-    const QFont heiti20 = designFont(HeitiFamilies, 20);
+    setFont(windowFont(TahomaFamilies, -11));
+    ui->Label2->setFont(windowFont(TahomaFamilies, -16));
+    ui->Label1->setFont(windowFont(TahomaFamilies, -21));
+    const QFont heiti20 = windowFont(HeitiFamilies, 20);
     for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
         label->setFont(heiti20);
     for (QWidget *files :
          {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
           static_cast<QWidget *>(ui->FileListBox1)})
-        files->setFont(designFont(TahomaFamilies, -17));
+        files->setFont(windowFont(TahomaFamilies, -17));
     for (QWidget *button : {ui->Button1, ui->Button2}) {
-        QFont font = designFont(HeitiFamilies, -27, true);
+        QFont font = windowFont(HeitiFamilies, -27, true);
         font.setStyleStrategy(QFont::PreferAntialias);
         button->setFont(font);
         // Blue only while enabled: a disarmed button must look disarmed.
         setTextColor(button, QPalette::ButtonText, Qt::blue, true);
     }
-    ui->Panel1->setFont(designFont(TahomaFamilies, -15));
-    ui->Memo_del->setFont(designFont(TahomaFamilies, 17));
+    ui->Panel1->setFont(windowFont(TahomaFamilies, -15));
+    ui->Memo_del->setFont(windowFont(TahomaFamilies, 17));
 }
 
 void TForm1::wireEvents()

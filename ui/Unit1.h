@@ -74,7 +74,7 @@ private:
     // rest of that handler is skipped. Nothing escapes into Qt's dispatch.
     template <typename Handler> void guarded(Handler &&handler);
     void wireEvents();
-    void applyDesignFonts();
+    void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
     void restoreSettings();
