@@ -60,13 +60,23 @@ sleep 0.5
 size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [ "$size" = "1024x700" ] || fail "window size is $size, not 1024x700"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
+windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
+
 click 675 124   # 佳能 *.CR2: Panel1 (649,112) + RadioButton1 (8,6)
+for _ in $(seq 50); do grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" && break; sleep 0.1; done
 click 729 52    # Button1 " 删了哦！"
-click 917 52    # Button2 "删 吧"
-# The confirmation takes Enter as "是".
-sleep 0.5
-xdotool mousemove 500 320 key Return
+# Button2 "删 吧", until its confirmation (a second window titled Vantorel) is up.
+dialog=
+for _ in $(seq 20); do
+    click 917 52
+    dialog=$(windows | grep -v -x "$window" | head -n 1)
+    [ -n "$dialog" ] && break
+done
+[ -n "$dialog" ] || fail "no confirmation appeared"
+# Without a window manager the keyboard follows the pointer: Enter on the dialog means "是".
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 for _ in $(seq 50); do
     [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 3 ] && break
     sleep 0.1
