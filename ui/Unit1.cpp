@@ -41,8 +41,12 @@ const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei
                                 QStringLiteral("Noto Sans CJK SC")};
 
 // A negative height is the character height in pixels; a positive one is the
-// whole cell, so take the largest size whose line height fits in it.
-QFont windowFont(const QStringList &families, int height, bool bold = false)
+// whole cell, so take the largest size whose line height fits in it. Line
+// height grows in proportion to the pixel size: `measured`, a font of the same
+// families that the window loads anyway, gives the proportion without loading
+// one more size.
+QFont windowFont(const QStringList &families, int height, bool bold = false,
+                 const QFont &measured = QFont())
 {
     QFont font;
     font.setFamilies(families);
@@ -51,10 +55,8 @@ QFont windowFont(const QStringList &families, int height, bool bold = false)
         font.setPixelSize(-height);
         return font;
     }
-    // Line height grows in proportion to the pixel size: measure once, then
-    // step down only if rounding left it too tall.
-    font.setPixelSize(100);
-    const qreal perPixel = QFontMetricsF(font).height() / 100.0;
+    const QFont &reference = measured.pixelSize() > 0 ? measured : windowFont(families, -100);
+    const qreal perPixel = QFontMetricsF(reference).height() / reference.pixelSize();
     int px = qMax(1, int(height / perPixel));
     font.setPixelSize(px);
     while (px > 1 && QFontMetrics(font).height() > height)
@@ -120,10 +122,14 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 
 void TForm1::applyWindowFonts()
 {
-    setFont(windowFont(TahomaFamilies, -11));
+    const QFont tahoma11 = windowFont(TahomaFamilies, -11);
+    QFont buttons = windowFont(HeitiFamilies, -27, true);
+    buttons.setStyleStrategy(QFont::PreferAntialias);
+
+    setFont(tahoma11);
     ui->Label2->setFont(windowFont(TahomaFamilies, -16));
     ui->Label1->setFont(windowFont(TahomaFamilies, -21));
-    const QFont heiti20 = windowFont(HeitiFamilies, 20);
+    const QFont heiti20 = windowFont(HeitiFamilies, 20, false, buttons);
     for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
         label->setFont(heiti20);
     for (QWidget *files :
@@ -131,14 +137,12 @@ void TForm1::applyWindowFonts()
           static_cast<QWidget *>(ui->FileListBox1)})
         files->setFont(windowFont(TahomaFamilies, -17));
     for (QWidget *button : {ui->Button1, ui->Button2}) {
-        QFont font = windowFont(HeitiFamilies, -27, true);
-        font.setStyleStrategy(QFont::PreferAntialias);
-        button->setFont(font);
+        button->setFont(buttons);
         // Blue only while enabled: a disarmed button must look disarmed.
         setTextColor(button, QPalette::ButtonText, Qt::blue, true);
     }
     ui->Panel1->setFont(windowFont(TahomaFamilies, -15));
-    ui->Memo_del->setFont(windowFont(TahomaFamilies, 17));
+    ui->Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
 }
 
 void TForm1::wireEvents()
