@@ -181,8 +181,9 @@ std::unique_ptr<TrashCan> TrashRequest::openCan(const QByteArray &trashDir,
     can->filesFd = openSubfolder(trashDir, "files");
     can->infoFd = openSubfolder(trashDir, "info");
     if (can->filesFd < 0 || can->infoFd < 0) {
+        const int error = errno;
         *reason = QStringLiteral("无法使用回收站 %1：%2")
-                      .arg(QFile::decodeName(trashDir), systemError(errno));
+                      .arg(QFile::decodeName(trashDir), systemError(error));
         return nullptr;
     }
     return can;
@@ -195,8 +196,9 @@ TrashRequest::Device TrashRequest::resolveDevice(dev_t device, const QByteArray 
         m_homeReady = true;
         struct stat st;
         if (!makePrivateFolders(m_homeTrash) || stat(m_homeTrash.constData(), &st) != 0) {
+            const int error = errno;
             m_homeError = QStringLiteral("无法建立主目录的回收站 %1：%2")
-                              .arg(QFile::decodeName(m_homeTrash), systemError(errno));
+                              .arg(QFile::decodeName(m_homeTrash), systemError(error));
             // Files on the home device still may not go elsewhere: find that device.
             QByteArray probe = parentOf(m_homeTrash);
             while (stat(probe.constData(), &st) != 0 && probe != "/")
