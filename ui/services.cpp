@@ -1,9 +1,14 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 void MessageBoxErrorReporter::showError(const QString &message)
 {
@@ -71,16 +76,26 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
 {
     if (notMoved.isEmpty())
         return;
+    // Every file is named, however many: a scrolling list, not a message box
+    // that grows past the screen.
+    QDialog dialog(m_window);
+    dialog.setWindowTitle(QStringLiteral("Vantorel"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size())));
+    auto *list = new QPlainTextEdit;
+    list->setObjectName(QStringLiteral("notMovedList"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
     QStringList lines;
     for (const NotMoved &item : notMoved)
         lines.append(QStringLiteral("%1：%2").arg(item.line, item.reason));
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("Vantorel"),
-        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()),
-        QMessageBox::Ok, m_window);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.setDetailedText(lines.join(u'\n'));
-    box.setInformativeText(lines.mid(0, 10).join(u'\n') +
-                           (lines.size() > 10 ? QStringLiteral("\n……") : QString()));
-    box.exec();
+    list->setPlainText(lines.join(u'\n'));
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.resize(520, 320);
+    dialog.exec();
 }
