@@ -371,11 +371,11 @@ void TForm1::Button2Click()
         }
         }
     }
-    m_dialogs->reportNotMoved(notMoved);
-
     ui->Memo_del->setPlainText(remaining.join(u'\n'));
     setStatus(RemovalColor, QString::number(moved) + QStringLiteral("个") + FileType +
                                 QStringLiteral("文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
+    // The list and the status are up to date behind the report.
+    m_dialogs->reportNotMoved(notMoved);
 }
 
 QList<RemovalOutcome> TForm1::MyDelFile(const QString &DFile)
