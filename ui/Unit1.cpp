@@ -330,10 +330,14 @@ void TForm1::Button2Click()
 
     // Each line is a name inside the RAW folder, never a path of its own.
     const QString rawFolder = resolveRawFolder(jpgFolder());
+    QList<LineKind> kinds;
+    kinds.reserve(lines.size());
+    for (const QString &line : lines)
+        kinds.append(classifyPendingLine(line));
     QString str1;
     QList<qsizetype> sentLines;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (classifyPendingLine(lines[i]) == LineKind::Name) {
+        if (kinds[i] == LineKind::Name) {
             str1 += joinPath(rawFolder, lines[i]) + QChar(0);
             sentLines.append(i);
         }
@@ -351,7 +355,7 @@ void TForm1::Button2Click()
     QList<NotMoved> notMoved;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        switch (classifyPendingLine(lines[i])) {
+        switch (kinds[i]) {
         case LineKind::Blank:
             break;
         case LineKind::Refused:
