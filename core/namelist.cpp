@@ -34,6 +34,18 @@ QStringList NameList::toStringList() const
     return names;
 }
 
+QString NameList::joined(QChar separator) const
+{
+    QString text;
+    text.reserve(m_chars.size() + size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (i > 0)
+            text.append(separator);
+        text.append(at(i));
+    }
+    return text;
+}
+
 bool lessIgnoringCaseThenExact(QStringView a, QStringView b)
 {
     const qsizetype n = qMin(a.size(), b.size());

@@ -37,6 +37,8 @@ public:
     void dropPending() { m_chars.truncate(committedChars()); }
 
     QStringList toStringList() const;
+    // The names in their order, one text with `separator` between them.
+    QString joined(QChar separator) const;
 
 private:
     qsizetype committedChars() const { return m_ends.isEmpty() ? 0 : m_ends.last(); }

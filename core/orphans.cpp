@@ -111,7 +111,8 @@ template <typename Visit> void forEachBase(const NameList &names, const ViewSet 
 
 } // namespace
 
-NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType)
+NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
+                     QList<qsizetype> *rawIndexes)
 {
     ViewSet jpgBases(jpgNames.size());
     forEachBase(jpgNames, jpgBases,
@@ -120,13 +121,63 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
     NameList pending;
     pending.reserve(rawNames.size(),
                     rawNames.chars().size() + rawNames.size() * (1 + fileType.size()));
+    if (rawIndexes)
+        rawIndexes->clear();
+    qsizetype index = 0;
     forEachBase(rawNames, jpgBases, [&](QStringView base, quint64 hash) {
+        const qsizetype raw = index++;
         if (jpgBases.contains(base, hash))
             return;
         pending.buffer().append(base).append(u'.').append(fileType);
         pending.keepPending();
+        if (rawIndexes)
+            rawIndexes->append(raw);
     });
     return pending;
+}
+
+PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
+                        const QString &fileType)
+{
+    QList<qsizetype> rawOf;
+    const NameList rebuilt = findOrphans(jpgNames, rawNames, fileType, &rawOf);
+
+    // A line shows the name rebuilt with the type's letters, as the scan
+    // always did, unless another file would show the same line ("IMG_5.CR2"
+    // and "IMG_5.cr2"): then each shows its own name, which no other file
+    // has. Sorted, equal lines are neighbours.
+    QList<bool> ownName(rebuilt.size(), false);
+    auto lineOf = [&](qsizetype i) { return ownName[i] ? rawNames.at(rawOf[i]) : rebuilt.at(i); };
+    QList<qsizetype> order = folderOrder(rebuilt);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (qsizetype k = 1; k < order.size(); ++k) {
+            const qsizetype a = order[k - 1], b = order[k];
+            if (lineOf(a) != lineOf(b))
+                continue;
+            for (const qsizetype i : {a, b}) {
+                if (!ownName[i]) {
+                    ownName[i] = true;
+                    changed = true;
+                }
+            }
+        }
+        if (changed) {
+            NameList lines;
+            for (qsizetype i = 0; i < rebuilt.size(); ++i)
+                lines.append(lineOf(i));
+            order = folderOrder(lines);
+        }
+    }
+
+    PendingList result;
+    result.lines.reserve(rebuilt.size(), rebuilt.chars().size());
+    result.rawIndexes.reserve(rebuilt.size());
+    for (const qsizetype i : order) {
+        result.lines.append(lineOf(i));
+        result.rawIndexes.append(rawOf[i]);
+    }
+    return result;
 }
 
 QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,

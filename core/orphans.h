@@ -8,6 +8,19 @@
 // The pending entries of a scan, from plain file names (no folder part): for every RAW name (in the
 // given order, duplicates kept) whose base name equals no JPG base name exactly, the line base name
 // + "." + fileType. Letter case of base names counts.
-NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType);
+// With `rawIndexes`, also the index of each line's RAW name.
+NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
+                     QList<qsizetype> *rawIndexes = nullptr);
 QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,
+                        const QString &fileType);
+
+// The pending list as shown: the lines in folder order, each leading to the
+// RAW name it was listed for. No two lines are alike, so a line, unedited,
+// names exactly one file: the name rebuilt with the type's letters, or the
+// file's own name where two files would share a line.
+struct PendingList {
+    NameList lines;
+    QList<qsizetype> rawIndexes; // per line: its index into the RAW names
+};
+PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
                         const QString &fileType);

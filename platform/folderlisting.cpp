@@ -1,5 +1,6 @@
 #include "folderlisting.h"
 
+#include "displayname.h"
 #include "wildcard.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -74,7 +76,9 @@ void forEachEntry(const QByteArray &folder, const std::function<void(const Folde
 namespace
 {
 
-template <typename Keep> NameList listNames(const QString &folder, Keep keep)
+template <typename Keep>
+NameList listNames(const QString &folder, Keep keep,
+                   void (*decode)(QString &, QByteArrayView) = appendFileName)
 {
     NameList names;
     DIR *dir = opendir(folder.isEmpty() ? "/" : QFile::encodeName(folder).constData());
@@ -85,7 +89,7 @@ template <typename Keep> NameList listNames(const QString &folder, Keep keep)
         if (isDotOrDotDot(entry->d_name))
             continue;
         // Decoded once, straight into the list's buffer; the mask is matched there.
-        appendFileName(names.buffer(), entry->d_name);
+        decode(names.buffer(), entry->d_name);
         if (keep(names.pendingName(), fd, entry))
             names.keepPending();
         else
@@ -102,9 +106,12 @@ NameList listFilesByPattern(const QString &pattern)
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
     const WildcardMask mask(slash < 0 ? pattern : pattern.mid(slash + 1));
-    return listNames(folder, [&](QStringView name, int fd, const dirent *entry) {
-        return mask.matches(name) && !entryIsFolder(fd, entry);
-    });
+    return listNames(
+        folder,
+        [&](QStringView name, int fd, const dirent *entry) {
+            return mask.matches(name) && !entryIsFolder(fd, entry);
+        },
+        appendDisplayName);
 }
 
 QStringList listSubfolders(const QString &folder)
@@ -129,4 +136,80 @@ QString resolveRawFolder(const QString &jpgFolder)
 QString joinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+namespace
+{
+
+EntryKind kindOf(int dirFd, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other;
+    }
+    struct stat st;
+    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::Unknown;
+    if (S_ISREG(st.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    if (!S_ISLNK(st.st_mode))
+        return EntryKind::Other;
+    // A link to a folder counts as a folder, as everywhere in a listing.
+    return fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                                                             : EntryKind::Link;
+}
+
+} // namespace
+
+FolderSnapshot readFolder(int dirFd, const QByteArray &path)
+{
+    FolderSnapshot snapshot;
+    snapshot.path = path;
+    struct stat st;
+    const int fd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return snapshot;
+    DIR *dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        close(fd);
+        return snapshot;
+    }
+    // The duplicate shares its reading position with `dirFd`: start at the top.
+    rewinddir(dir);
+    snapshot.opened = true;
+    snapshot.device = st.st_dev;
+    snapshot.inode = st.st_ino;
+    while (const dirent *entry = readdir(dir)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        appendDisplayName(snapshot.names.buffer(), entry->d_name);
+        snapshot.names.keepPending();
+        snapshot.inodes.append(entry->d_ino);
+        snapshot.kinds.append(kindOf(fd, entry));
+    }
+    closedir(dir);
+    return snapshot;
+}
+
+FolderSnapshot readFolder(const QByteArray &path)
+{
+    const int fd = open(path.isEmpty() ? "/" : path.constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        FolderSnapshot missing;
+        missing.path = path;
+        return missing;
+    }
+    FolderSnapshot snapshot = readFolder(fd, path);
+    close(fd);
+    return snapshot;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "namelist.h"
+#include "removalplan.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,15 +13,16 @@
 // skipped, hidden files are listed, and an entry counts as a folder when it is
 // one or is a link to one. A missing or unreadable folder lists nothing.
 
-// A file name as the file system stores it, decoded as UTF-8 (a byte that is
-// no UTF-8 shows as U+FFFD). Every place that turns names into text uses this.
+// A folder name as the file system stores it, decoded as UTF-8 (a byte that
+// is no UTF-8 shows as U+FFFD), for the folder list. File names of a shoot are
+// shown by displayName() instead, which leads back to the bytes.
 QString decodeFileName(QByteArrayView name);
 
 // How names are ordered where a listing is shown: ignoring case, ties broken
 // by the exact name.
 void sortInFolderOrder(QStringList &names);
 
-// The files (not folders) that a search pattern finds. The pattern is a
+// The files (not folders) that a search pattern finds, shown by displayName(). The pattern is a
 // folder, a '/', and a mask with '*' and '?' matched ignoring case, made by
 // plain joining: "//*.JPG" lists the root. In the order the folder yields them.
 NameList listFilesByPattern(const QString &pattern);
@@ -43,3 +45,18 @@ QString resolveRawFolder(const QString &jpgFolder);
 
 // Joins a folder and a name without doubling the separator at the root.
 QString joinPath(const QString &folder, const QString &name);
+
+// One folder as read at one moment: every entry, with what identifies it, so
+// that a later step can tell whether a name still stands for the same file.
+struct FolderSnapshot {
+    QByteArray path;      // as it was opened
+    bool opened = false;  // false: missing or unreadable, and nothing is listed
+    quint64 device = 0;   // of the folder itself
+    quint64 inode = 0;
+    NameList names;       // every entry, shown by displayName(), in the order read
+    QList<quint64> inodes; // per entry, as the folder reported it
+    QList<EntryKind> kinds; // per entry
+};
+FolderSnapshot readFolder(const QByteArray &path);
+// The same of a folder already open; `dirFd` stays open and is not moved.
+FolderSnapshot readFolder(int dirFd, const QByteArray &path);

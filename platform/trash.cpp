@@ -1,24 +1,17 @@
 #include "trash.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
 {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray parentOf(const QByteArray &path)
 {
@@ -26,38 +19,62 @@ QByteArray parentOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// mkdir -p, each folder it makes private to the user.
-bool makePrivateFolders(const QByteArray &path)
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
-    struct stat st;
-    if (stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (path.isEmpty() || path == "/")
-        return false;
-    if (!makePrivateFolders(parentOf(path)))
-        return false;
-    return mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
-// A folder that we own and that is no link, made private when missing.
-bool ownedFolder(const QByteArray &path)
+// The mount an object is on. Two folders of one device can still be two mounts
+// (a bind mount), and a rename between them fails: the mount decides.
+bool mountOf(int dirFd, const char *path, int flags, quint64 *mount)
 {
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0) {
-        if (errno != ENOENT || mkdir(path.constData(), 0700) != 0)
-            return false;
-        if (lstat(path.constData(), &st) != 0)
-            return false;
+    struct statx st;
+    if (statx(dirFd, path, flags, STATX_MNT_ID, &st) != 0)
+        return false;
+    if (st.stx_mask & STATX_MNT_ID)
+        *mount = st.stx_mnt_id;
+    else // an old kernel: the device is the best there is
+        *mount = (quint64(1) << 63) | (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    return true;
+}
+
+bool mountOf(const QByteArray &path, quint64 *mount)
+{
+    return mountOf(AT_FDCWD, path.constData(), 0, mount);
+}
+
+Failure failed(Problem problem, int error, const QByteArray &path)
+{
+    Failure failure{problem, error, path, -1};
+    if (error == EACCES || error == EPERM) {
+        struct stat st;
+        if (lstat(path.constData(), &st) == 0)
+            failure.owner = st.st_uid;
     }
-    return S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && st.st_uid == getuid();
+    return failure;
 }
 
-int openSubfolder(const QByteArray &parent, const char *name)
+// Whether a folder could be made in `parent`, asked without making it.
+int cannotCreateIn(const QByteArray &parent)
 {
-    const QByteArray path = parent + '/' + name;
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    return open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct statvfs vfs;
+    if (statvfs(parent.constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+        return EROFS;
+    if (access(parent.constData(), W_OK | X_OK) != 0)
+        return errno;
+    return 0;
+}
+
+// A folder that is ours and no link: 0, or the errno that says why not.
+int checkOwnFolder(const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != getuid())
+        return EPERM;
+    return 0;
 }
 
 QByteArray deletionDate()
@@ -77,8 +94,12 @@ bool writeAll(int fd, const QByteArray &data)
         const ssize_t n = write(fd, data.constData() + written, size_t(data.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         written += n;
     }
     return true;
@@ -87,9 +108,9 @@ bool writeAll(int fd, const QByteArray &data)
 // Moves without ever replacing: where the file system does not know the
 // no-replace flag, the info file already reserves the name, and a file left
 // in files/ without one is looked for first.
-int renameNoReplace(const char *from, int toDir, const char *to)
+int renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
 {
-    if (renameat2(AT_FDCWD, from, toDir, to, RENAME_NOREPLACE) == 0)
+    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
@@ -98,17 +119,57 @@ int renameNoReplace(const char *from, int toDir, const char *to)
         errno = EEXIST;
         return -1;
     }
-    return renameat(AT_FDCWD, from, toDir, to);
+    return renameat(fromDir, from, toDir, to);
+}
+
+// mkdir -p of the folders missing above and at `path`, each private.
+int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
+{
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0) {
+        *failedAt = path;
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT || path == "/") {
+        *failedAt = path;
+        return errno;
+    }
+    if (const int error = makePrivateFolders(parentOf(path), failedAt))
+        return error;
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *failedAt = path;
+        return errno;
+    }
+    return 0;
 }
 
 } // namespace
+
+struct TrashRequest::Can {
+    QByteArray path;
+    int filesFd = -1;
+    int infoFd = -1;
+    ~Can()
+    {
+        if (filesFd >= 0)
+            close(filesFd);
+        if (infoFd >= 0)
+            close(infoFd);
+    }
+};
 
 QByteArray homeTrashPath()
 {
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     if (dataHome.startsWith('/'))
-        return dataHome + "/Trash";
-    return qgetenv("HOME") + "/.local/share/Trash";
+        return joined(dataHome, "Trash");
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        // A start without HOME still belongs to a user, whose home a file manager knows.
+        if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
+            home = entry->pw_dir;
+    }
+    return joined(home.isEmpty() ? QByteArray("/") : home, ".local/share/Trash");
 }
 
 QByteArray percentEncodePath(const QByteArray &path)
@@ -143,147 +204,185 @@ QByteArray numberedTrashName(const QByteArray &name, int attempt)
     return name.left(dot) + number + name.mid(dot);
 }
 
-TrashCan::~TrashCan()
-{
-    if (filesFd >= 0)
-        close(filesFd);
-    if (infoFd >= 0)
-        close(infoFd);
-}
-
 TrashRequest::TrashRequest(QByteArray homeTrash) : m_homeTrash(std::move(homeTrash)) {}
 
 TrashRequest::~TrashRequest() = default;
 
-const TrashRequest::Folder &TrashRequest::folderOf(const QByteArray &folder)
+TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
 {
-    auto it = m_folders.find(folder);
-    if (it != m_folders.end())
-        return it.value();
-    Folder info;
-    char resolved[PATH_MAX];
+    quint64 mount = 0;
+    if (!mountOf(folderFd, "", AT_EMPTY_PATH, &mount)) {
+        TrashPlace unreadable;
+        unreadable.failure = failed(Problem::RawFolderUnreadable, errno, canonicalFolder);
+        return unreadable;
+    }
+    if (const auto it = m_places.find(mount); it != m_places.end())
+        return it->second;
+
+    // The home trash serves the mount it is (or would be made) on.
+    QByteArray existing = m_homeTrash;
     struct stat st;
-    if (!realpath(folder.constData(), resolved) || stat(resolved, &st) != 0) {
-        info.error = systemError(errno);
-    } else {
-        info.canonical = QByteArray(resolved);
-        info.device = st.st_dev;
-    }
-    return m_folders.insert(folder, info).value();
-}
+    while (lstat(existing.constData(), &st) != 0 && existing != "/")
+        existing = parentOf(existing);
+    quint64 homeMount = 0;
+    const bool homeKnown = mountOf(existing, &homeMount);
+    if (!homeKnown || homeMount != mount)
+        return m_places.emplace(mount, findVolumeTrash(canonicalFolder, mount)).first->second;
 
-std::unique_ptr<TrashCan> TrashRequest::openCan(const QByteArray &trashDir,
-                                                const QByteArray &topdir, QString *reason)
-{
-    auto can = std::make_unique<TrashCan>();
-    can->path = trashDir;
-    can->topdir = topdir;
-    can->filesFd = openSubfolder(trashDir, "files");
-    can->infoFd = openSubfolder(trashDir, "info");
-    if (can->filesFd < 0 || can->infoFd < 0) {
-        const int error = errno;
-        *reason = QStringLiteral("无法使用回收站 %1：%2")
-                      .arg(QFile::decodeName(trashDir), systemError(error));
-        return nullptr;
-    }
-    return can;
-}
-
-TrashRequest::Device TrashRequest::resolveDevice(dev_t device, const QByteArray &canonicalFolder)
-{
-    Device result;
-    if (!m_homeReady) {
-        m_homeReady = true;
-        struct stat st;
-        if (!makePrivateFolders(m_homeTrash) || stat(m_homeTrash.constData(), &st) != 0) {
-            const int error = errno;
-            m_homeError = QStringLiteral("无法建立主目录的回收站 %1：%2")
-                              .arg(QFile::decodeName(m_homeTrash), systemError(error));
-            // Files on the home device still may not go elsewhere: find that device.
-            QByteArray probe = parentOf(m_homeTrash);
-            while (stat(probe.constData(), &st) != 0 && probe != "/")
-                probe = parentOf(probe);
+    TrashPlace place;
+    place.home = true;
+    place.trashDir = m_homeTrash;
+    if (existing == m_homeTrash) {
+        // There already: it and its files/ and info/ must be real folders.
+        int error = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        QByteArray at = m_homeTrash;
+        for (const char *sub : {"files", "info"}) {
+            if (error)
+                break;
+            at = joined(m_homeTrash, sub);
+            if (lstat(at.constData(), &st) == 0)
+                error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+            else if (errno == ENOENT)
+                error = cannotCreateIn(m_homeTrash);
+            else
+                error = errno;
         }
-        m_homeDevice = st.st_dev;
+        if (error)
+            place.failure = failed(Problem::HomeTrashUnusable, error, at);
+    } else if (!S_ISDIR(st.st_mode)) {
+        place.failure = failed(Problem::HomeTrashUnusable, ENOTDIR, existing);
+    } else if (const int error = cannotCreateIn(existing)) {
+        place.failure = failed(Problem::HomeTrashUnusable, error, existing);
     }
-    if (device == m_homeDevice) {
-        if (!m_homeError.isEmpty())
-            result.error = m_homeError;
-        else
-            result.can = openCan(m_homeTrash, QByteArray(), &result.error);
-        return result;
-    }
+    place.usable = place.failure.problem == Problem::None;
+    return m_places.emplace(mount, place).first->second;
+}
 
-    // The volume's top folder: walk up while the device stays the same.
+TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quint64 mount)
+{
+    // The volume's top folder: walk up while the mount stays the same.
     QByteArray topdir = canonicalFolder;
     while (topdir != "/") {
         const QByteArray up = parentOf(topdir);
-        struct stat st;
-        if (stat(up.constData(), &st) != 0 || st.st_dev != device)
+        quint64 upMount = 0;
+        if (!mountOf(up, &upMount) || upMount != mount)
             break;
         topdir = up;
     }
-    const QByteArray base = topdir == "/" ? QByteArray() : topdir;
+    TrashPlace place;
+    place.topdir = topdir;
     const QByteArray uid = QByteArray::number(getuid());
+    struct stat st;
 
     // $topdir/.Trash/$uid, where .Trash is a real folder with the sticky bit.
-    const QByteArray shared = base + "/.Trash";
-    struct stat st;
-    if (lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
-        ownedFolder(shared + '/' + uid)) {
-        result.can = openCan(shared + '/' + uid, topdir, &result.error);
-        if (result.can)
-            return result;
+    const QByteArray shared = joined(topdir, ".Trash");
+    if (lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QByteArray mine = joined(shared, uid);
+        int error = 0;
+        if (lstat(mine.constData(), &st) == 0)
+            error = checkOwnFolder(st);
+        else
+            error = errno == ENOENT ? cannotCreateIn(shared) : errno;
+        if (!error) {
+            place.usable = true;
+            place.trashDir = mine;
+            return place;
+        }
     }
     // Else $topdir/.Trash-$uid, ours and no link.
-    const QByteArray own = base + "/.Trash-" + uid;
-    if (ownedFolder(own)) {
-        result.error.clear();
-        result.can = openCan(own, topdir, &result.error);
-        return result;
+    const QByteArray own = joined(topdir, ".Trash-" + uid);
+    int error = 0;
+    QByteArray at = own;
+    if (lstat(own.constData(), &st) == 0) {
+        error = checkOwnFolder(st);
+    } else if (errno == ENOENT) {
+        error = cannotCreateIn(topdir);
+        at = topdir;
+    } else {
+        error = errno;
     }
-    result.error = QStringLiteral("这个卷（%1）上没有可用的回收站，文件留在原处")
-                       .arg(QFile::decodeName(topdir));
-    return result;
+    if (error) {
+        place.failure = failed(Problem::NoVolumeTrash, error, at);
+        return place;
+    }
+    place.usable = true;
+    place.trashDir = own;
+    return place;
 }
 
-const TrashCan *TrashRequest::trashFor(const QByteArray &path, QString *reason)
+TrashRequest::Can *TrashRequest::open(const TrashPlace &place, Failure *failure)
 {
-    const Folder &folder = folderOf(parentOf(path));
-    if (!folder.error.isEmpty()) {
-        *reason = folder.error;
+    if (const auto it = m_cans.find(place.trashDir); it != m_cans.end())
+        return it->second.get();
+    if (const auto it = m_canFailures.find(place.trashDir); it != m_canFailures.end()) {
+        *failure = it->second;
         return nullptr;
     }
-    auto it = m_devices.find(folder.device);
-    if (it == m_devices.end())
-        it = m_devices.emplace(folder.device, resolveDevice(folder.device, folder.canonical)).first;
-    if (!it->second.can)
-        *reason = it->second.error;
-    return it->second.can.get();
+    const Problem problem = place.home ? Problem::HomeTrashUnusable : Problem::NoVolumeTrash;
+    auto fail = [&](int error, const QByteArray &path) -> Can * {
+        *failure = failed(problem, error, path);
+        m_canFailures.emplace(place.trashDir, *failure);
+        return nullptr;
+    };
+
+    // Made only now, after the user said yes: private, and never through a link.
+    QByteArray at;
+    if (place.home) {
+        if (const int error = makePrivateFolders(place.trashDir, &at))
+            return fail(error, at);
+    } else if (mkdir(place.trashDir.constData(), 0700) != 0 && errno != EEXIST) {
+        return fail(errno, place.trashDir);
+    }
+    const int trashFd =
+        ::open(place.trashDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (trashFd < 0)
+        return fail(errno, place.trashDir);
+    struct stat st;
+    if (fstat(trashFd, &st) != 0) {
+        const int error = errno;
+        close(trashFd);
+        return fail(error, place.trashDir);
+    }
+    if (!place.home && st.st_uid != getuid()) {
+        close(trashFd);
+        return fail(EPERM, place.trashDir);
+    }
+    auto can = std::make_unique<Can>();
+    can->path = place.trashDir;
+    for (const char *sub : {"files", "info"}) {
+        if (mkdirat(trashFd, sub, 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            close(trashFd);
+            return fail(error, joined(place.trashDir, sub));
+        }
+        const int fd = openat(trashFd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            close(trashFd);
+            return fail(error, joined(place.trashDir, sub));
+        }
+        (sub[0] == 'f' ? can->filesFd : can->infoFd) = fd;
+    }
+    close(trashFd);
+    return m_cans.emplace(place.trashDir, std::move(can)).first->second.get();
 }
 
-TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
+TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
+                                const QByteArray &canonicalFolder, const QByteArray &name)
 {
     TrashOutcome outcome;
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0) {
-        outcome.reason = errno == ENOENT ? QStringLiteral("文件已不存在") : systemError(errno);
+    if (!place.usable) {
+        outcome.failure = place.failure;
         return outcome;
     }
-    if (S_ISDIR(st.st_mode)) {
-        outcome.reason = QStringLiteral("这是一个文件夹，只删除文件");
-        return outcome;
-    }
-    const TrashCan *can = trashFor(path, &outcome.reason);
+    Can *can = open(place, &outcome.failure);
     if (!can)
         return outcome;
 
-    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    const QByteArray folder = folderOf(parentOf(path)).canonical;
-    QByteArray original = (folder == "/" ? QByteArray() : folder) + '/' + name;
-    if (!can->topdir.isEmpty()) {
+    QByteArray original = joined(canonicalFolder, name);
+    if (!place.home) {
         // Relative to the volume's top folder, so the volume may be mounted elsewhere later.
-        original = can->topdir == "/" ? original.mid(1) : original.mid(can->topdir.size() + 1);
+        original = original.mid(place.topdir == "/" ? 1 : place.topdir.size() + 1);
     }
     const QByteArray info = "[Trash Info]\nPath=" + percentEncodePath(original) +
                             "\nDeletionDate=" + deletionDate() + '\n';
@@ -291,23 +390,30 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
     for (int attempt = 1; attempt <= 100000; ++attempt) {
         const QByteArray candidate = numberedTrashName(name, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
+        const QByteArray infoPath = joined(joined(can->path, "info"), infoName);
         const int fd = openat(can->infoFd, infoName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            outcome.reason = QStringLiteral("无法在回收站写入信息：%1").arg(systemError(errno));
+            outcome.failure = failed(Problem::InfoNotWritten, errno, infoPath);
             return outcome;
         }
-        const bool written = writeAll(fd, info);
-        const int writeError = errno;
-        if (close(fd) != 0 || !written) {
+        // The record must be whole before the file goes: a trash entry
+        // without it is one no file manager can restore.
+        bool written = writeAll(fd, info) && fdatasync(fd) == 0;
+        int error = written ? 0 : errno;
+        if (close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
             unlinkat(can->infoFd, infoName.constData(), 0);
-            outcome.reason = QStringLiteral("无法在回收站写入信息：%1")
-                                 .arg(systemError(written ? errno : writeError));
+            outcome.failure = failed(Problem::InfoNotWritten, error, infoPath);
             return outcome;
         }
-        if (renameNoReplace(path.constData(), can->filesFd, candidate.constData()) == 0) {
+        if (renameNoReplace(folderFd, name.constData(), can->filesFd, candidate.constData()) ==
+            0) {
             outcome.moved = true;
             outcome.trashedName = candidate;
             return outcome;
@@ -316,11 +422,38 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
         unlinkat(can->infoFd, infoName.constData(), 0);
         if (moveError == EEXIST)
             continue;
-        outcome.reason = moveError == ENOENT
-                             ? QStringLiteral("文件已不存在")
-                             : QStringLiteral("无法移到回收站：%1").arg(systemError(moveError));
+        outcome.failure = failed(moveError == ENOENT ? Problem::Gone : Problem::NotMoved,
+                                 moveError, joined(canonicalFolder, name));
         return outcome;
     }
-    outcome.reason = QStringLiteral("回收站中同名文件太多");
+    outcome.failure = failed(Problem::TooManyNames, 0, name);
+    return outcome;
+}
+
+TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
+{
+    TrashOutcome outcome;
+    const QByteArray folder = parentOf(path);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(folder.constData(), resolved)) {
+        outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::RawFolderUnreadable,
+                                 errno, folder);
+        return outcome;
+    }
+    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        outcome.failure = failed(Problem::RawFolderUnreadable, errno, folder);
+        return outcome;
+    }
+    struct stat st;
+    if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno, path);
+    } else if (S_ISDIR(st.st_mode)) {
+        outcome.failure = failed(Problem::Folder, 0, path);
+    } else {
+        outcome = move(locate(fd, QByteArray(resolved)), fd, QByteArray(resolved), name);
+    }
+    close(fd);
     return outcome;
 }

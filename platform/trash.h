@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
-#include <QString>
+#include "errors.h"
 
+#include <QByteArray>
+#include <QList>
+
+#include <map>
 #include <memory>
-#include <sys/types.h>
-#include <unordered_map>
 
 // Moving files to the trash that Linux file managers and trash-cli show and
 // restore (the freedesktop.org trash layout). Files are only ever renamed into
-// a trash on their own device: never copied, never deleted for good.
+// a trash on their own mount: never copied, never deleted for good.
 
-// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash; the home folder comes from
+// the password database where HOME is unset or empty.
 QByteArray homeTrashPath();
 
 // Every byte outside A-Za-z0-9-._~/ as %XX.
@@ -21,23 +22,24 @@ QByteArray percentEncodePath(const QByteArray &path);
 // "IMG_2.CR2", attempt 2 -> "IMG_2.2.CR2": the number goes before the extension.
 QByteArray numberedTrashName(const QByteArray &name, int attempt);
 
+// Where the files of one mount go, as found before anything is changed.
+struct TrashPlace {
+    bool usable = false;
+    bool home = false;   // the home trash; else the trash of the volume at `topdir`
+    QByteArray trashDir; // the folder holding files/ and info/
+    QByteArray topdir;   // the volume's top folder; empty for the home trash
+    Failure failure;     // why it cannot be used
+};
+
 struct TrashOutcome {
     bool moved = false;
-    QString reason;         // why not, in the user's words
+    Failure failure;
     QByteArray trashedName; // the name under files/ and info/
 };
 
-// A trash folder in use: where it is and the two folders opened in it.
-struct TrashCan {
-    QByteArray path;   // the trash folder (holding files/ and info/)
-    QByteArray topdir; // the volume's top folder; empty for the home trash
-    int filesFd = -1;
-    int infoFd = -1;
-    ~TrashCan();
-};
-
-// One removal request. Each device's trash is found, checked and opened once
-// for the whole request, however many files go there.
+// One removal request. Finding a mount's trash changes nothing; its folders
+// are made and opened on the first move into it, and once for the request,
+// however many files go there.
 class TrashRequest
 {
 public:
@@ -46,31 +48,24 @@ public:
     TrashRequest(const TrashRequest &) = delete;
     TrashRequest &operator=(const TrashRequest &) = delete;
 
-    // The trash an absolute path would go to, or null with the reason.
-    const TrashCan *trashFor(const QByteArray &path, QString *reason);
+    // The trash for the files of an open folder, whose full path without
+    // links is `canonicalFolder`. Nothing is created or written.
+    TrashPlace locate(int folderFd, const QByteArray &canonicalFolder);
 
+    // Moves the entry `name` of that folder (the link itself, for a link).
+    TrashOutcome move(const TrashPlace &place, int folderFd, const QByteArray &canonicalFolder,
+                      const QByteArray &name);
+
+    // The same for a full path, in one step.
     TrashOutcome moveToTrash(const QByteArray &path);
 
 private:
-    struct Folder {
-        dev_t device = 0;
-        QByteArray canonical;
-        QString error;
-    };
-    struct Device {
-        std::unique_ptr<TrashCan> can;
-        QString error;
-    };
-
-    const Folder &folderOf(const QByteArray &folder);
-    Device resolveDevice(dev_t device, const QByteArray &canonicalFolder);
-    std::unique_ptr<TrashCan> openCan(const QByteArray &trashDir, const QByteArray &topdir,
-                                      QString *reason);
+    struct Can;
+    Can *open(const TrashPlace &place, Failure *failure);
+    TrashPlace findVolumeTrash(const QByteArray &canonicalFolder, quint64 mount);
 
     QByteArray m_homeTrash;
-    bool m_homeReady = false;
-    dev_t m_homeDevice = 0;
-    QString m_homeError;
-    QHash<QByteArray, Folder> m_folders;
-    std::unordered_map<dev_t, Device> m_devices;
+    std::map<quint64, TrashPlace> m_places;              // by mount
+    std::map<QByteArray, std::unique_ptr<Can>> m_cans;   // by trash folder
+    std::map<QByteArray, Failure> m_canFailures;         // by trash folder
 };

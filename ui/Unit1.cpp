@@ -4,9 +4,10 @@
 #include "errors.h"
 #include "folderlisting.h"
 #include "inifile.h"
-#include "orphans.h"
-#include "pendinglines.h"
-#include "trash.h"
+#include "messages.h"
+#include "removal.h"
+#include "removalplan.h"
+#include "shootscan.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,9 +15,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-
-#include <map>
-#include <sys/stat.h>
+#include <QSet>
 
 QString FileType;
 int BufferFileCount = 0;
@@ -309,18 +308,22 @@ void TForm1::Button1Click()
     ui->Memo_RAW->clear();
     ui->Memo_del->clear();
     BufferFileCount = 0;
+    m_scan.reset();
 
-    ui->Memo_JPG->setLines(listFilesByPattern(jpgFolder() + QStringLiteral("/*.JPG")));
-    ui->Memo_RAW->setLines(
-        listFilesByPattern(resolveRawFolder(jpgFolder()) + QStringLiteral("/*.") + FileType));
-
-    // Only the pending list is shown, so it is the one list put in name order.
-    const NameList pending = findOrphans(ui->Memo_JPG->names(), ui->Memo_RAW->names(), FileType);
-    ui->Memo_del->setPlainText(joinInFolderOrder(pending));
-    BufferFileCount = int(pending.size());
+    auto scan = std::make_unique<ShootScan>(scanShoot(jpgFolder(), FileType));
+    ui->Memo_JPG->setLines(scan->jpgNames);
+    ui->Memo_RAW->setLines(scan->rawNames);
+    ui->Memo_del->setPlainText(scan->pendingLines.joined(u'\n'));
+    BufferFileCount = int(scan->pendingLines.size());
+    m_scan = std::move(scan);
 
     setStatus(ScanColor, QStringLiteral("准备删除") + QString::number(BufferFileCount) +
                              QStringLiteral("个") + FileType + QStringLiteral("文件"));
+}
+
+QString TForm1::scannedRawFolder() const
+{
+    return m_scan ? m_scan->rawFolder : resolveRawFolder(jpgFolder());
 }
 
 void TForm1::Button2Click()
@@ -328,148 +331,99 @@ void TForm1::Button2Click()
     ui->Button2->setEnabled(false);
     const QStringList lines = memoLines(ui->Memo_del->toPlainText());
 
-    // Each line is a name inside the RAW folder, never a path of its own.
-    const QString rawFolder = resolveRawFolder(jpgFolder());
-    QList<LineKind> kinds;
-    kinds.reserve(lines.size());
-    for (const QString &line : lines)
-        kinds.append(classifyPendingLine(line));
+    // Each line is a name inside the RAW folder the scan read.
+    const QString prefix = joinPath(scannedRawFolder(), QString());
     QString str1;
-    QList<qsizetype> sentLines;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (kinds[i] == LineKind::Name) {
-            str1 += joinPath(rawFolder, lines[i]) + QChar(0);
-            sentLines.append(i);
-        }
+    bool anyLine = false;
+    for (const QString &line : lines) {
+        if (trimPasted(line).isEmpty())
+            continue;
+        anyLine = true;
+        // A NUL would cut the path list; such a line names no file anyway.
+        if (!line.contains(QChar(0)))
+            str1 += prefix + line + QChar(0);
     }
-    QList<RemovalOutcome> outcomes;
-    if (!sentLines.isEmpty()) {
+    RemovalResult result;
+    if (!str1.isEmpty()) {
         str1 += QChar(0);
-        outcomes = MyDelFile(str1);
+        result = MyDelFile(str1);
+    }
+    if (result.asked && !result.agreed) {
+        // A refusal changes nothing, the button included.
+        ui->Button2->setEnabled(true);
+        return;
     }
 
-    // The list keeps what was not moved, so the user sees what is left, and
-    // the count is what really went to the trash.
-    int moved = 0;
+    // The list keeps exactly the lines not moved; the report says why.
     QStringList remaining;
     QList<NotMoved> notMoved;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        switch (kinds[i]) {
-        case LineKind::Blank:
-            break;
-        case LineKind::Refused:
-            remaining.append(lines[i]);
-            notMoved.append({lines[i], QStringLiteral("不是RAW目录中的文件名，未处理")});
-            break;
-        case LineKind::Name: {
-            const RemovalOutcome &outcome = outcomes.at(next++);
-            if (outcome.moved) {
-                ++moved;
-                break;
-            }
-            remaining.append(lines[i]);
-            if (!outcome.reason.isEmpty())
-                notMoved.append({lines[i], outcome.reason});
-            break;
-        }
+    QSet<QString> reported;
+    for (const QString &line : lines) {
+        if (trimPasted(line).isEmpty())
+            continue;
+        const auto it = result.byLine.constFind(line);
+        if (it != result.byLine.constEnd() && it->moved)
+            continue;
+        remaining.append(line);
+        Failure failure;
+        if (it != result.byLine.constEnd())
+            failure = it->failure;
+        else if (line.contains(QChar(0)))
+            failure.problem = Problem::Refused;
+        if (failure.problem != Problem::None && !reported.contains(line)) {
+            reported.insert(line);
+            notMoved.append({line, describeFailure(failure)});
         }
     }
     ui->Memo_del->setPlainText(remaining.join(u'\n'));
-    setStatus(RemovalColor, QString::number(moved) + QStringLiteral("个") + FileType +
-                                QStringLiteral("文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
+    const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
+    setStatus(failedAll ? ScanColor : RemovalColor,
+              removalStatus(result.moved, FileType, result.stopped, anyLine));
     // The list and the status are up to date behind the report.
     m_dialogs->reportNotMoved(notMoved);
 }
 
-QList<RemovalOutcome> TForm1::MyDelFile(const QString &DFile)
+RemovalResult TForm1::MyDelFile(const QString &DFile)
 {
-    QList<RemovalOutcome> outcomes;
-    for (const QString &path : DFile.split(QChar(0), Qt::SkipEmptyParts))
-        outcomes.append(RemovalOutcome{path, false, QString()});
-
-    // Lead each name to the file the scan listed under it: its folder is read
-    // once as bytes, so a name that does not decode cleanly still names
-    // exactly one file or none.
-    struct FolderNames {
-        QList<QByteArray> bytes;
-        std::unique_ptr<PendingNameResolver> resolver;
-    };
-    std::map<QString, FolderNames> folders;
-    QList<QByteArray> files(outcomes.size());
-    qint64 totalBytes = 0;
-    QStringList destinations;
-    TrashRequest request;
-    int toMove = 0;
-    for (qsizetype i = 0; i < outcomes.size(); ++i) {
-        RemovalOutcome &outcome = outcomes[i];
-        const qsizetype slash = outcome.path.lastIndexOf(u'/');
-        const QString folder = outcome.path.left(qMax<qsizetype>(slash, 1));
-        FolderNames &names = folders[folder];
-        if (!names.resolver) {
-            QStringList decodedNames;
-            forEachEntry(QFile::encodeName(folder), [&](const FolderEntry &entry) {
-                names.bytes.append(entry.name);
-                decodedNames.append(decodeFileName(entry.name));
-            });
-            names.resolver = std::make_unique<PendingNameResolver>(decodedNames);
+    RemovalResult result;
+    const QStringList paths = DFile.split(QChar(0), Qt::SkipEmptyParts);
+    if (!m_scan) {
+        for (const QString &path : paths) {
+            RemovalItem item;
+            item.line = path;
+            item.failure.problem = Problem::NotScanned;
+            result.byLine.insert(path, item);
         }
-        const int found = names.resolver->resolve(outcome.path.mid(slash + 1));
-        if (found == PendingNameResolver::NotFound) {
-            outcome.reason = QStringLiteral("在RAW目录中找不到这个文件");
-            continue;
-        }
-        if (found == PendingNameResolver::Ambiguous) {
-            outcome.reason = QStringLiteral("RAW目录中有多个文件与它对应，无法确定是哪一个");
-            continue;
-        }
-        const QByteArray file = QFile::encodeName(joinPath(folder, QString())) + names.bytes[found];
-        struct stat st;
-        if (stat(file.constData(), &st) != 0) {
-            outcome.reason = QStringLiteral("文件已不存在");
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            outcome.reason = QStringLiteral("这是一个文件夹，只删除文件");
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            outcome.reason = QStringLiteral("不是普通文件");
-            continue;
-        }
-        const TrashCan *can = request.trashFor(file, &outcome.reason);
-        if (!can)
-            continue;
-        const QString where =
-            can->topdir.isEmpty()
-                ? QStringLiteral("主目录的回收站 %1").arg(QFile::decodeName(can->path))
-                : QStringLiteral("卷 %1 的回收站 %2")
-                      .arg(QFile::decodeName(can->topdir), QFile::decodeName(can->path));
-        if (!destinations.contains(where))
-            destinations.append(where);
-        files[i] = file;
-        totalBytes += st.st_size;
-        ++toMove;
+        return result;
     }
-    if (toMove == 0)
-        return outcomes;
 
-    // Cancelled files keep an empty reason: the user chose to keep them.
-    if (!m_dialogs->confirmRemoval(RemovalSummary{toMove, totalBytes, destinations}))
-        return outcomes;
-    int done = 0;
-    for (qsizetype i = 0; i < outcomes.size(); ++i) {
-        if (files[i].isEmpty())
-            continue;
-        if (!m_dialogs->progress(done, toMove))
-            break;
-        const TrashOutcome moved = request.moveToTrash(files[i]);
-        outcomes[i].moved = moved.moved;
-        outcomes[i].reason = moved.reason;
-        ++done;
+    // A path leads only into the RAW folder the scan read, as a name there.
+    RemovalRequest request(*m_scan);
+    const QString prefix = joinPath(m_scan->rawFolder, QString());
+    QStringList names;
+    for (const QString &path : paths) {
+        if (path.startsWith(prefix))
+            names.append(path.mid(prefix.size()));
+        else
+            request.refuseOutside(path);
     }
-    m_dialogs->progress(toMove, toMove);
-    return outcomes;
+    request.plan(names);
+
+    const RemovalSummary summary = request.summary();
+    if (summary.fileCount > 0) {
+        result.asked = true;
+        result.agreed = m_dialogs->confirmRemoval(summary);
+        if (!result.agreed)
+            return result;
+        result.stopped =
+            !request.execute([this](int done, int total) { return m_dialogs->progress(done, total); });
+    }
+    result.moved = request.movedCount();
+    for (const RemovalItem &item : request.items()) {
+        if (!result.byLine.contains(item.line))
+            result.byLine.insert(item.line, item);
+    }
+    return result;
 }
 
 void TForm1::saveSetting(const QString &key, const QString &value)

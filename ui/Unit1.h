@@ -3,6 +3,7 @@
 #include "services.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -31,11 +32,16 @@ struct TForm1Services {
     QString settingsPath;
 };
 
-// What became of one path handed to MyDelFile.
-struct RemovalOutcome {
-    QString path;
-    bool moved = false;
-    QString reason;
+struct ShootScan;
+
+// What became of the paths handed to MyDelFile, keyed by the line each was
+// made of (the path less the RAW folder), never by position.
+struct RemovalResult {
+    bool asked = false;   // the user was asked to confirm
+    bool agreed = false;  // and said yes
+    bool stopped = false; // and then stopped the progress
+    int moved = 0;        // files now in the trash
+    QHash<QString, RemovalItem> byLine;
 };
 
 class TForm1 : public QWidget
@@ -58,8 +64,13 @@ public:
     void RadioButton3Click();
     void RadioButton4Click();
 
-    // Hands a list of paths, each followed by a NUL, to the trash in one request.
-    virtual QList<RemovalOutcome> MyDelFile(const QString &DFile);
+    // Hands a list of paths, each followed by a NUL, to the trash in one
+    // request. Only files of the last scan's RAW folder that are still the
+    // ones it listed are moved, and only after the user agreed.
+    virtual RemovalResult MyDelFile(const QString &DFile);
+
+    // The RAW folder the last scan read, as the paths handed on begin with it.
+    QString scannedRawFolder() const;
 
     QString settingsPath() const { return m_settingsPath; }
 
@@ -83,6 +94,7 @@ private:
     QString jpgFolder() const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<ShootScan> m_scan;
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;

@@ -18,20 +18,6 @@ void MessageBoxErrorReporter::showError(const QString &message)
     box.exec();
 }
 
-QString humanSize(qint64 bytes)
-{
-    const char *units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024.0 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return unit == 0
-               ? QStringLiteral("%1 B").arg(bytes)
-               : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
-}
-
 QtRemovalDialogs::~QtRemovalDialogs()
 {
     delete m_progress;
@@ -39,12 +25,7 @@ QtRemovalDialogs::~QtRemovalDialogs()
 
 bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
 {
-    QString text = QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？\n\n移到：\n")
-                       .arg(summary.fileCount)
-                       .arg(humanSize(summary.totalBytes));
-    text += summary.destinations.join(u'\n');
-    text += QStringLiteral("\n\n在回收站中可以恢复这些文件。");
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), text,
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
                     QMessageBox::Yes | QMessageBox::No, m_window);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
@@ -89,7 +70,7 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     QStringList lines;
     for (const NotMoved &item : notMoved)
-        lines.append(QStringLiteral("%1：%2").arg(item.line, item.reason));
+        lines.append(QStringLiteral("%1：%2").arg(visibleLine(item.line), item.reason));
     list->setPlainText(lines.join(u'\n'));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);

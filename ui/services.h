@@ -1,5 +1,8 @@
 #pragma once
 
+#include "messages.h"
+#include "removal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,13 +16,6 @@ class ErrorReporter
 public:
     virtual ~ErrorReporter() = default;
     virtual void showError(const QString &message) = 0;
-};
-
-// What the user is asked before files go to the trash.
-struct RemovalSummary {
-    int fileCount = 0;
-    qint64 totalBytes = 0;
-    QStringList destinations; // each trash the files go to, as the user knows it
 };
 
 // A pending line that was not moved, and why.
@@ -66,6 +62,3 @@ private:
     QWidget *m_window;
     QProgressDialog *m_progress = nullptr;
 };
-
-// "1.5 MB" style sizes for the confirmation.
-QString humanSize(qint64 bytes);

@@ -1,10 +1,13 @@
 #include "basename.h"
 #include "namelist.h"
 #include "orphans.h"
-#include "pendinglines.h"
+#include "displayname.h"
+#include "removalplan.h"
 #include "wildcard.h"
 
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 class TestCore : public QObject
@@ -22,10 +25,16 @@ private slots:
     void folderOrderMatchesTheRule();
     void wildcard_data();
     void wildcard();
-    void classifyLine_data();
-    void classifyLine();
-    void resolveName_data();
-    void resolveName();
+    void pendingLines_data();
+    void pendingLines();
+    void pendingLinesAreUniqueAndLeadBack();
+    void displayNames_data();
+    void displayNames();
+    void displayNamesLeadBackToTheirBytes();
+    void typedEscapes_data();
+    void typedEscapes();
+    void removalPlan_data();
+    void removalPlan();
 };
 
 void TestCore::baseName_data()
@@ -237,54 +246,280 @@ void TestCore::wildcard()
     QCOMPARE(WildcardMask(mask).matches(name), matches);
 }
 
-void TestCore::classifyLine_data()
+// ---------------------------------------------------------------- pending lines
+
+void TestCore::pendingLines_data()
 {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("name") << "IMG_2.CR2" << int(LineKind::Name);
-    QTest::newRow("name with blank") << "IMG 2.CR2" << int(LineKind::Name);
-    QTest::newRow("empty") << "" << int(LineKind::Blank);
-    QTest::newRow("blanks") << "  \t" << int(LineKind::Blank);
-    QTest::newRow("dot") << "." << int(LineKind::Refused);
-    QTest::newRow("dotdot") << ".." << int(LineKind::Refused);
-    QTest::newRow("parent") << "../x" << int(LineKind::Refused);
-    QTest::newRow("absolute") << "/etc/passwd" << int(LineKind::Refused);
-    QTest::newRow("subfolder") << "a/b" << int(LineKind::Refused);
-    QTest::newRow("nul") << QString("a") + QChar(0) + "b" << int(LineKind::Refused);
-    QTest::newRow("three dots is a name") << "..." << int(LineKind::Name);
+    QTest::addColumn<QStringList>("raw");
+    QTest::addColumn<QStringList>("lines"); // "line>index of its RAW name"
+    QTest::newRow("rebuilt with the token's letters")
+        << QStringList{"img_0107.cr2", "IMG_1.CR2"}
+        << QStringList{"img_0107.CR2>0", "IMG_1.CR2>1"};
+    QTest::newRow("case twins show their own names")
+        << QStringList{"IMG_5.cr2", "IMG_5.CR2"} << QStringList{"IMG_5.CR2>1", "IMG_5.cr2>0"};
+    QTest::newRow("three alike, one exact")
+        << QStringList{"a.Cr2", "a.CR2", "a.cr2"}
+        << QStringList{"a.CR2>1", "a.Cr2>0", "a.cr2>2"};
+    QTest::newRow("others keep the rebuilt line")
+        << QStringList{"b.cr2", "a.cr2", "a.CR2"}
+        << QStringList{"a.CR2>2", "a.cr2>1", "b.CR2>0"};
 }
 
-void TestCore::classifyLine()
+void TestCore::pendingLines()
 {
-    QFETCH(QString, line);
-    QFETCH(int, kind);
-    QCOMPARE(int(classifyPendingLine(line)), kind);
+    QFETCH(QStringList, raw);
+    QFETCH(QStringList, lines);
+    const PendingList pending = pendingList(NameList(), NameList::fromStringList(raw), "CR2");
+    QStringList got;
+    for (qsizetype i = 0; i < pending.lines.size(); ++i)
+        got.append(pending.lines.at(i).toString() + ">" +
+                   QString::number(pending.rawIndexes[i]));
+    QCOMPARE(got, lines);
 }
 
-void TestCore::resolveName_data()
+void TestCore::pendingLinesAreUniqueAndLeadBack()
 {
-    QTest::addColumn<QStringList>("folder");
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("index");
-    const int none = PendingNameResolver::NotFound;
-    const int several = PendingNameResolver::Ambiguous;
-    QTest::newRow("exact") << QStringList{"a.cr2", "a.CR2"} << "a.CR2" << 1;
-    QTest::newRow("ext case") << QStringList{"x.JPG", "img_0107.cr2"} << "img_0107.CR2" << 1;
-    QTest::newRow("base case must match") << QStringList{"IMG_0107.cr2"} << "img_0107.CR2" << none;
-    QTest::newRow("two by ext case") << QStringList{"a.cr2", "a.Cr2"} << "a.CR2" << several;
-    QTest::newRow("twice the same decoded name")
-        << QStringList{"a\uFFFD.CR2", "a\uFFFD.CR2"} << "a\uFFFD.CR2" << several;
-    QTest::newRow("other ext") << QStringList{"a.NEF"} << "a.CR2" << none;
-    QTest::newRow("empty token line") << QStringList{"README"} << "README." << 0;
-    QTest::newRow("missing") << QStringList{} << "a.CR2" << none;
+    // Random folders of case variants and odd tokens: no two lines alike, and
+    // every RAW name without a twin appears exactly once.
+    QRandomGenerator random(4711);
+    const QString letters = QStringLiteral("aA.");
+    for (int round = 0; round < 300; ++round) {
+        const QString token = QStringList{"CR2", "cr2", "tar.gz", ""}[random.bounded(4)];
+        QSet<QString> unique;
+        for (int i = random.bounded(0, 12); i > 0; --i) {
+            QString n;
+            for (int k = random.bounded(0, 4); k > 0; --k)
+                n += letters[random.bounded(letters.size())];
+            unique.insert(n + "." + token);
+        }
+        const QStringList raw(unique.begin(), unique.end());
+        const PendingList pending = pendingList(NameList(), NameList::fromStringList(raw), token);
+        QCOMPARE(pending.lines.size(), raw.size());
+        QSet<QString> lines;
+        QSet<qsizetype> indexes;
+        for (qsizetype i = 0; i < pending.lines.size(); ++i) {
+            lines.insert(pending.lines.at(i).toString());
+            indexes.insert(pending.rawIndexes[i]);
+        }
+        QCOMPARE(lines.size(), raw.size());
+        QCOMPARE(indexes.size(), raw.size());
+    }
 }
 
-void TestCore::resolveName()
+// ------------------------------------------------------------------ display names
+
+void TestCore::displayNames_data()
 {
-    QFETCH(QStringList, folder);
-    QFETCH(QString, line);
-    QFETCH(int, index);
-    QCOMPARE(PendingNameResolver(folder).resolve(line), index);
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("IMG_1.CR2") << "IMG_1.CR2";
+    QTest::newRow("chinese") << QByteArray("婚礼 1.CR2") << "婚礼 1.CR2";
+    QTest::newRow("line break") << QByteArray("junk\nIMG_5.CR2") << "junk\\x0AIMG_5.CR2";
+    QTest::newRow("carriage return") << QByteArray("a\r.CR2") << "a\\x0D.CR2";
+    QTest::newRow("tab") << QByteArray("a\tb.CR2") << "a\\x09b.CR2";
+    QTest::newRow("no-break space") << QByteArray("IMG\xC2\xA0" "6.CR2") << "IMG\\u00A06.CR2";
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << "a\\u2028b";
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b") << "a\\u2029b";
+    QTest::newRow("text engine's own") << QByteArray("a\xEF\xB7\x90\xEF\xB7\x91") << "a\\uFDD0\\uFDD1";
+    QTest::newRow("not utf-8") << QByteArray("a\xFF.CR2") << "a\\xFF.CR2";
+    QTest::newRow("replacement character is itself") << QByteArray("a\xEF\xBF\xBD.CR2")
+                                                     << "a\uFFFD.CR2";
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << "a\\xC0\\xAF";
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+    QTest::newRow("cut sequence") << QByteArray("a\xE5\xA9") << "a\\xE5\\xA9";
+    QTest::newRow("backslash") << QByteArray("a\\b.CR2") << "a\\\\b.CR2";
+    QTest::newRow("text that looks escaped") << QByteArray("a\\x41") << "a\\\\x41";
+    QTest::newRow("supplementary non-character") << QByteArray("\xF0\x9F\xBF\xBF")
+                                                 << "\\xF0\\x9F\\xBF\\xBF";
+    QTest::newRow("emoji is itself") << QByteArray("\xF0\x9F\x93\xB7") << "\U0001F4F7";
+}
+
+void TestCore::displayNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QCOMPARE(displayName(name), shown);
+    QCOMPARE(nameFromDisplay(shown), name);
+}
+
+void TestCore::displayNamesLeadBackToTheirBytes()
+{
+    // Random byte names, rich in the bytes that make trouble: every one shows
+    // as a text that reads back as exactly its bytes, so two names never
+    // show alike.
+    QRandomGenerator random(20261215);
+    const QByteArray alphabet("a.\\xu0\n\r\t\x7F\x80\xA0\xC2\xE2\x80\xA8\xEF\xBF\xBD\xFF\xF0\xED", 23);
+    QHash<QString, QByteArray> seen;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray name;
+        for (int i = random.bounded(1, 8); i > 0; --i)
+            name += alphabet[random.bounded(alphabet.size())];
+        const QString shown = displayName(name);
+        QCOMPARE(nameFromDisplay(shown), name);
+        for (const QChar c : shown)
+            QVERIFY2(!isEscapedCharacter(c.unicode()) && c != u'\n', qPrintable(shown));
+        const auto it = seen.constFind(shown);
+        QVERIFY(it == seen.constEnd() || it.value() == name);
+        seen.insert(shown, name);
+    }
+}
+
+void TestCore::typedEscapes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("lower-case hex") << "a\\xff" << QByteArray("a\xFF");
+    QTest::newRow("lone backslash") << "a\\b" << QByteArray("a\\b");
+    QTest::newRow("short escape") << "a\\x4" << QByteArray("a\\x4");
+    QTest::newRow("trailing backslash") << "a\\" << QByteArray("a\\");
+    QTest::newRow("u escape") << "\\u5A5A" << QByteArray("\xE5\xA9\x9A");
+}
+
+void TestCore::typedEscapes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, name);
+    QCOMPARE(nameFromDisplay(typed), name);
+}
+
+// ------------------------------------------------------------------- removal plan
+
+namespace
+{
+
+// Entries as the tests write them: "name/" a folder, "name|" a FIFO.
+struct Folder {
+    NameList names;
+    QList<EntryKind> kinds;
+    NameList listed;
+    QList<qsizetype> listedEntries;
+};
+
+Folder folderOf(const QStringList &entries, const QStringList &listed)
+{
+    Folder folder;
+    for (QString entry : entries) {
+        EntryKind kind = EntryKind::File;
+        if (entry.endsWith(u'/'))
+            kind = EntryKind::Folder;
+        else if (entry.endsWith(u'|'))
+            kind = EntryKind::Other;
+        if (kind != EntryKind::File)
+            entry.chop(1);
+        folder.names.append(entry);
+        folder.kinds.append(kind);
+    }
+    for (const QString &item : listed) {
+        const qsizetype at = item.lastIndexOf(u'>');
+        folder.listed.append(QStringView(item).left(at));
+        folder.listedEntries.append(item.mid(at + 1).toInt());
+    }
+    return folder;
+}
+
+QString fateText(const LinePlan &plan)
+{
+    static const char *names[] = {"move",   "blank",     "refused",  "notfound",
+                                  "ambiguous", "folder", "notafile", "repeated"};
+    QString text = QLatin1String(names[int(plan.fate)]);
+    if (plan.fate == LineFate::Repeated)
+        return text + ":" + QString::number(plan.firstLine);
+    if (plan.entry >= 0)
+        text += ":" + QString::number(plan.entry);
+    return text;
+}
+
+} // namespace
+
+void TestCore::removalPlan_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("fates");
+    const QStringList none;
+    QTest::newRow("exact") << QStringList{"a.cr2", "a.CR2"} << none << QStringList{"a.CR2"}
+                           << QStringList{"move:1"};
+    QTest::newRow("extension case") << QStringList{"x.JPG", "img_0107.cr2"} << none
+                                    << QStringList{"img_0107.CR2"} << QStringList{"move:1"};
+    QTest::newRow("base case must match") << QStringList{"IMG_0107.cr2"} << none
+                                          << QStringList{"img_0107.CR2"}
+                                          << QStringList{"notfound"};
+    QTest::newRow("two by extension case") << QStringList{"a.cr2", "a.Cr2"} << none
+                                           << QStringList{"a.CR2"} << QStringList{"ambiguous"};
+    QTest::newRow("other extension") << QStringList{"a.NEF"} << none << QStringList{"a.CR2"}
+                                     << QStringList{"notfound"};
+    QTest::newRow("empty token line") << QStringList{"README"} << none << QStringList{"README."}
+                                      << QStringList{"move:0"};
+    QTest::newRow("listed line wins over a folder of that name")
+        << QStringList{"IMG_5.CR2/", "IMG_5.cr2"} << QStringList{"IMG_5.CR2>1"}
+        << QStringList{"IMG_5.CR2"} << QStringList{"move:1"};
+    QTest::newRow("case twins, two lines, two files")
+        << QStringList{"IMG_5.CR2", "IMG_5.cr2"} << QStringList{"IMG_5.CR2>0", "IMG_5.cr2>1"}
+        << QStringList{"IMG_5.CR2", "IMG_5.cr2"} << QStringList{"move:0", "move:1"};
+    QTest::newRow("a case variant of a twin is no line of either")
+        << QStringList{"IMG_5.CR2", "IMG_5.cr2"} << QStringList{"IMG_5.CR2>0", "IMG_5.cr2>1"}
+        << QStringList{"IMG_5.Cr2"} << QStringList{"ambiguous"};
+    QTest::newRow("typed twice counts once") << QStringList{"a.CR2"} << none
+                                             << QStringList{"a.CR2", "x", "a.CR2"}
+                                             << QStringList{"move:0", "notfound", "repeated:0"};
+    QTest::newRow("exact name and a case variant") << QStringList{"a.cr2"} << none
+                                                   << QStringList{"a.CR2", "a.cr2"}
+                                                   << QStringList{"move:0", "repeated:0"};
+    QTest::newRow("trailing blank") << QStringList{"a.CR2"} << none << QStringList{"a.CR2 "}
+                                    << QStringList{"move:0"};
+    QTest::newRow("tab before, CR after") << QStringList{"a.CR2"} << none
+                                          << QStringList{"\ta.CR2\r"} << QStringList{"move:0"};
+    QTest::newRow("ideographic and no-break spaces")
+        << QStringList{"a.CR2"} << none << QStringList{"\u3000a.CR2\u00A0"}
+        << QStringList{"move:0"};
+    QTest::newRow("a name that really ends in a blank wins")
+        << QStringList{"a.CR2", "a.CR2 "} << none << QStringList{"a.CR2 ", "a.CR2"}
+        << QStringList{"move:1", "move:0"};
+    QTest::newRow("padded listed line") << QStringList{"IMG_5.cr2"} << QStringList{"IMG_5.CR2>0"}
+                                        << QStringList{"  IMG_5.CR2  "} << QStringList{"move:0"};
+    QTest::newRow("blank lines") << none << none << QStringList{"", " \t\r"}
+                                 << QStringList{"blank", "blank"};
+    QTest::newRow("refused lines")
+        << QStringList{"x"} << none
+        << QStringList{"../x", "/etc/passwd", "a/b", ".", "..", " .. ", "a\\x2Fb", "a\\x00b",
+                       "\\x2E\\x2E"}
+        << QStringList{"refused", "refused", "refused", "refused", "refused", "refused",
+                       "refused", "refused", "refused"};
+    QTest::newRow("three dots is a name") << QStringList{"..."} << none << QStringList{"..."}
+                                          << QStringList{"move:0"};
+    QTest::newRow("a line break inside a name")
+        << QStringList{"junk\\x0AIMG_5.CR2", "IMG_5.CR2"} << QStringList{"junk\\x0AIMG_5.CR2>0"}
+        << QStringList{"junk\\x0AIMG_5.CR2"} << QStringList{"move:0"};
+    QTest::newRow("no-break space is not a blank inside")
+        << QStringList{"IMG\\u00A06.CR2", "IMG 6.CR2"} << none
+        << QStringList{"IMG\\u00A06.CR2", "IMG 6.CR2"} << QStringList{"move:0", "move:1"};
+    QTest::newRow("two names that decode alike")
+        << QStringList{"a\\xFF.CR2", "a\uFFFD.CR2"} << none
+        << QStringList{"a\\xFF.CR2", "a\uFFFD.CR2", "a\\xff.CR2"}
+        << QStringList{"move:0", "move:1", "repeated:0"};
+    QTest::newRow("escapes typed differently") << QStringList{"AB.CR2"} << none
+                                               << QStringList{"\\x41B.CR2"}
+                                               << QStringList{"move:0"};
+    QTest::newRow("folder") << QStringList{"x.CR2/"} << none << QStringList{"x.CR2"}
+                            << QStringList{"folder:0"};
+    QTest::newRow("fifo") << QStringList{"p.CR2|"} << none << QStringList{"p.CR2"}
+                          << QStringList{"notafile:0"};
+    QTest::newRow("missing") << none << none << QStringList{"a.CR2"} << QStringList{"notfound"};
+}
+
+void TestCore::removalPlan()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, fates);
+    const Folder folder = folderOf(entries, listed);
+    const RemovalPlanner planner(folder.names, folder.kinds, folder.listed, folder.listedEntries);
+    QStringList got;
+    for (const LinePlan &plan : planner.plan(lines))
+        got.append(fateText(plan));
+    QCOMPARE(got, fates);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

@@ -23,6 +23,13 @@ dev_t deviceOf(const QString &path)
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
+// What went wrong, for a failed check's message.
+QByteArray why(const TrashOutcome &outcome)
+{
+    return "problem " + QByteArray::number(int(outcome.failure.problem)) + ", errno " +
+           QByteArray::number(outcome.failure.error) + " at " + outcome.failure.path;
+}
+
 QString infoPath(const QString &trash, const QString &name)
 {
     return trash + "/info/" + name + ".trashinfo";
@@ -117,7 +124,7 @@ void TestTrash::homeTrashIsMadeWhenMissing()
     writeAll(file, "raw bytes");
     TrashRequest request;
     const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(file));
-    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+    QVERIFY2(outcome.moved, why(outcome).constData());
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(readAll(m_trash + "/files/IMG_1.CR2"), QByteArray("raw bytes"));
     QVERIFY(QFileInfo::exists(infoPath(m_trash, "IMG_1.CR2")));
@@ -148,7 +155,7 @@ void TestTrash::infoFile()
     writeAll(file, "x");
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
-    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+    QVERIFY2(outcome.moved, why(outcome).constData());
 
     const QList<QByteArray> lines = readAll(infoPath(m_trash, name)).split('\n');
     QCOMPARE(lines.size(), 4); // three lines and the final line end
@@ -180,7 +187,7 @@ void TestTrash::clashKeepsExtensionAndOverwritesNothing()
         QVERIFY(QDir().mkpath(folder));
         writeAll(folder + "/IMG_2.CR2", QByteArray::number(i));
         const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(folder + "/IMG_2.CR2"));
-        QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+        QVERIFY2(outcome.moved, why(outcome).constData());
         trashedAs.append(QFile::decodeName(outcome.trashedName));
     }
     QCOMPARE(trashedAs, (QStringList{"IMG_2.CR2", "IMG_2.2.CR2", "IMG_2.4.CR2"}));
@@ -202,7 +209,7 @@ void TestTrash::vanishedFileReportedRestGoOn()
     QVERIFY(request.moveToTrash(QFile::encodeName(a)).moved);
     const TrashOutcome missing = request.moveToTrash(QFile::encodeName(b));
     QVERIFY(!missing.moved);
-    QCOMPARE(missing.reason, QString("文件已不存在"));
+    QCOMPARE(missing.failure.problem, Problem::Gone);
     QVERIFY(request.moveToTrash(QFile::encodeName(c)).moved);
     QCOMPARE(QDir(m_trash + "/files").entryList(QDir::Files), (QStringList{"a.CR2", "c.CR2"}));
     QCOMPARE(QDir(m_trash + "/info").entryList(QDir::Files),
@@ -242,7 +249,7 @@ void TestTrash::otherErrorsFailAtOnce()
 
     const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
     QVERIFY(!outcome.moved);
-    QVERIFY(!outcome.reason.isEmpty());
+    QVERIFY(outcome.failure.problem != Problem::None);
     QVERIFY(QFileInfo::exists(file));
     if (setup != "folder")
         QCOMPARE(readAll(file), QByteArray("keep me"));
@@ -311,11 +318,11 @@ void TestTrash::volumeTrash()
     QVERIFY(!QFileInfo::exists(m_trash + "/files/婚礼 1.CR2")); // never the home trash
     if (used.isEmpty()) {
         QVERIFY(!outcome.moved);
-        QVERIFY2(outcome.reason.contains("没有可用的回收站"), qPrintable(outcome.reason));
+        QVERIFY2(outcome.failure.problem == Problem::NoVolumeTrash, why(outcome).constData());
         QCOMPARE(readAll(file), QByteArray("card data"));
         return;
     }
-    QVERIFY2(outcome.moved, qPrintable(outcome.reason));
+    QVERIFY2(outcome.moved, why(outcome).constData());
     const QString trash = volume + "/" + used;
     QCOMPARE(readAll(trash + "/files/婚礼 1.CR2"), QByteArray("card data"));
     const QByteArray relative =

@@ -42,7 +42,7 @@ class RecordingForm : public TForm1
 {
 public:
     using TForm1::TForm1;
-    QList<RemovalOutcome> MyDelFile(const QString &DFile) override
+    RemovalResult MyDelFile(const QString &DFile) override
     {
         requests.append(DFile);
         return TForm1::MyDelFile(DFile);

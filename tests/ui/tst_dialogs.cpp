@@ -7,7 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <unistd.h>
 
 // The real dialogs, answered with the keyboard once they are up.
 class TestDialogs : public QObject
@@ -18,6 +21,11 @@ private slots:
     void confirmation_data();
     void confirmation();
     void reportNamesEveryFile();
+    void volumeTrashKeepsTakingSpace_data();
+    void volumeTrashKeepsTakingSpace();
+    void errorWording_data();
+    void errorWording();
+    void failureWordingNamesThePlace();
     void humanSizes_data();
     void humanSizes();
 
@@ -57,8 +65,8 @@ void TestDialogs::confirmation()
             buttons.append(button->text());
         QTest::keyClick(box, Qt::Key(key));
     });
-    const bool answer = dialogs.confirmRemoval(RemovalSummary{
-        3, 3 * 1024 * 1024, {QStringLiteral("主目录的回收站 /home/me/.local/share/Trash")}});
+    const bool answer = dialogs.confirmRemoval(
+        RemovalSummary{3, 3 * 1024 * 1024, {TrashDestination{true, "/home/me/.local/share/Trash", {}}}});
     QCOMPARE(answer, confirmed);
     QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("3.0 MB")), qPrintable(shown));
@@ -83,7 +91,70 @@ void TestDialogs::reportNamesEveryFile()
     });
     dialogs.reportNotMoved(notMoved);
     QCOMPARE(listed.split(u'\n').size(), 300);
-    QVERIFY(listed.contains(QStringLiteral("IMG_299.CR2：文件已不存在")));
+    QVERIFY(listed.contains(QStringLiteral("「IMG_299.CR2」：文件已不存在")));
+}
+
+void TestDialogs::volumeTrashKeepsTakingSpace_data()
+{
+    QTest::addColumn<bool>("home");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("home trash") << true << false;
+    QTest::newRow("a card's trash") << false << true;
+}
+
+void TestDialogs::volumeTrashKeepsTakingSpace()
+{
+    QFETCH(bool, home);
+    QFETCH(bool, warned);
+    const TrashDestination destination =
+        home ? TrashDestination{true, "/home/me/.local/share/Trash", {}}
+             : TrashDestination{false, "/media/me/EOS_DIGITAL/.Trash-1000", "/media/me/EOS_DIGITAL"};
+    const QString text = confirmationText(RemovalSummary{2, 2048, {destination}});
+    QVERIFY2(text.contains(home ? QStringLiteral("主目录的回收站 /home/me/.local/share/Trash")
+                                : QStringLiteral("卷 /media/me/EOS_DIGITAL 的回收站")),
+             qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("会继续占用这个卷的空间")), warned);
+}
+
+void TestDialogs::errorWording_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("owner");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("read-only card") << EROFS << qint64(-1) << "写保护";
+    QTest::newRow("full card") << ENOSPC << qint64(-1) << "空间已满";
+    QTest::newRow("quota") << EDQUOT << qint64(-1) << "配额";
+    QTest::newRow("another user's") << EACCES << qint64(65534) << "没有权限（属于用户 nobody）";
+    QTest::newRow("not permitted, ours") << EPERM << qint64(getuid()) << "没有权限（";
+    QTest::newRow("name too long") << ENAMETOOLONG << qint64(-1) << "文件名太长";
+    QTest::newRow("card pulled") << EIO << qint64(-1) << "已拔出";
+    QTest::newRow("a link in the way") << ELOOP << qint64(-1) << "符号链接";
+    QTest::newRow("anything else") << EOVERFLOW << qint64(-1) << "系统错误";
+}
+
+void TestDialogs::errorWording()
+{
+    QFETCH(int, error);
+    QFETCH(qint64, owner);
+    QFETCH(QString, words);
+    const QString text = describeError(error, owner);
+    QVERIFY2(text.contains(words), qPrintable(text));
+    QVERIFY2(text.at(0).unicode() >= 0x3000, qPrintable(text)); // Chinese comes first
+    // The system's words only ever follow, in brackets.
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    QVERIFY2(text.endsWith(QStringLiteral("（%1）").arg(system)), qPrintable(text));
+}
+
+void TestDialogs::failureWordingNamesThePlace()
+{
+    const Failure readOnly{Problem::NoVolumeTrash, EROFS, "/media/me/CARD", -1};
+    const QString text = describeFailure(readOnly);
+    QVERIFY2(text.contains(QStringLiteral("/media/me/CARD")) && text.contains(QStringLiteral("写保护")),
+             qPrintable(text));
+    // A path that is no UTF-8 is shown as the names are, never as a box.
+    const Failure odd{Problem::HomeTrashUnusable, ENOTDIR, "/home/a\xff/Trash", -1};
+    QVERIFY(describeFailure(odd).contains(QStringLiteral("/home/a\\xFF/Trash")));
+    QCOMPARE(visibleLine(QStringLiteral("\tIMG_1.CR2 ")), QStringLiteral("「\\tIMG_1.CR2 」"));
 }
 
 void TestDialogs::humanSizes_data()

@@ -505,7 +505,9 @@ void TestUnit1::removalMovesToTrash()
     QCOMPARE(m_dialogs.summaries[0].fileCount, 2);
     QCOMPARE(m_dialogs.summaries[0].totalBytes, qint64(2 * 9));
     QCOMPARE(m_dialogs.summaries[0].destinations.size(), 1);
-    QVERIFY(m_dialogs.summaries[0].destinations[0].contains(m_home->path()));
+    QVERIFY(m_dialogs.summaries[0].destinations[0].home);
+    QVERIFY(m_dialogs.summaries[0].destinations[0].trashDir.startsWith(
+        QFile::encodeName(m_home->path())));
     QVERIFY(m_dialogs.reports.isEmpty());
 
     QCOMPARE(sorted(QDir(m_shoot + "/RAW").entryList(QDir::Files)),
@@ -531,9 +533,12 @@ void TestUnit1::removalRefused()
     QCOMPARE(QDir(m_shoot + "/RAW").entryList(QDir::Files).size(), 2);
     QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_5.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
-    QVERIFY(child<TLabel>("Label1")->caption().startsWith("0个CR2文件删除完成，"));
+    // A refusal changes nothing: the status, the list and the armed button stay.
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("准备删除2个CR2文件"));
+    QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QCOMPARE(BufferFileCount, 2);
-    QVERIFY(!QFileInfo::exists(trashFiles() + "/IMG_2.CR2"));
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
 }
 
 void TestUnit1::removalPartlyFailed()
@@ -571,8 +576,7 @@ void TestUnit1::hostileLinesTouchNothingOutside()
     child<QPlainTextEdit>("Memo_del")->setPlainText("../x\n/etc/passwd\na/b\n  \n.\n..\n../x.JPG");
     removeNow();
 
-    QVERIFY(m_form->requests.isEmpty()); // no line reached the trash at all
-    QVERIFY(m_dialogs.summaries.isEmpty());
+    QVERIFY(m_dialogs.summaries.isEmpty()); // nothing was left to ask about
     QCOMPARE(readAll(m_shoot + "/x"), QByteArray("outside"));
     QCOMPARE(readAll(m_shoot + "/RAW/a/b"), QByteArray("inner"));
     QVERIFY(QFileInfo::exists(m_shoot + "/x.JPG"));
@@ -580,7 +584,8 @@ void TestUnit1::hostileLinesTouchNothingOutside()
     QCOMPARE(pending(), (QStringList{"../x", "/etc/passwd", "a/b", ".", "..", "../x.JPG"}));
     QCOMPARE(m_dialogs.reports.size(), 1);
     QCOMPARE(m_dialogs.reports[0].size(), 6);
-    QVERIFY(!QFileInfo::exists(trashFiles()) || QDir(trashFiles()).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("没有文件移到回收站，\r原因见报告。"));
 }
 
 void TestUnit1::removalFollowsLetterCase()
@@ -588,15 +593,16 @@ void TestUnit1::removalFollowsLetterCase()
     makeShoot({}, {"img_0107.cr2", "A.cr2", "A.Cr2"});
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
     scan();
-    QCOMPARE(pending(), (QStringList{"A.CR2", "A.CR2", "img_0107.CR2"}));
+    // Case twins would share the rebuilt line: each shows its own name.
+    QCOMPARE(pending(), (QStringList{"A.Cr2", "A.cr2", "img_0107.CR2"}));
     removeNow();
-    // The rebuilt line leads to the file found; two candidates lead nowhere.
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 3);
     QCOMPARE(readAll(trashFiles() + "/img_0107.cr2"), QByteArray("img_0107.cr2"));
-    QCOMPARE(sorted(QDir(m_shoot + "/RAW").entryList(QDir::Files)),
-             (QStringList{"A.Cr2", "A.cr2"}));
-    QCOMPARE(pending(), (QStringList{"A.CR2", "A.CR2"}));
-    QCOMPARE(m_dialogs.reports[0][0].reason,
-             QString("RAW目录中有多个文件与它对应，无法确定是哪一个"));
+    QCOMPARE(readAll(trashFiles() + "/A.cr2"), QByteArray("A.cr2"));
+    QCOMPARE(readAll(trashFiles() + "/A.Cr2"), QByteArray("A.Cr2"));
+    QVERIFY(QDir(m_shoot + "/RAW").isEmpty());
+    QCOMPARE(pending(), QStringList{});
+    QVERIFY(m_dialogs.reports.isEmpty());
 }
 
 void TestUnit1::removalCancelledHalfWay()
@@ -609,7 +615,7 @@ void TestUnit1::removalCancelledHalfWay()
     QCOMPARE(pending(), (QStringList{"3.CR2", "4.CR2"}));
     QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), (QStringList{"1.CR2", "2.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
-    QVERIFY(child<TLabel>("Label1")->caption().startsWith("2个CR2文件删除完成，"));
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消：2个CR2文件已移到回收站，"));
 }
 
 void TestUnit1::emptyPendingListMakesNoRequest()
@@ -622,8 +628,8 @@ void TestUnit1::emptyPendingListMakesNoRequest()
     QVERIFY(m_form->requests.isEmpty());
     QVERIFY(m_dialogs.summaries.isEmpty());
     QCOMPARE(pending(), QStringList{});
-    QCOMPARE(child<TLabel>("Label1")->caption().split('\r').first(),
-             QString("0个CR2文件删除完成，"));
+    // Nothing went to the trash, so nothing says it did.
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("待删列表是空的，\r没有文件移到回收站。"));
     QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 }
 

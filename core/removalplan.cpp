@@ -1,0 +1,150 @@
+#include "removalplan.h"
+
+#include "basename.h"
+#include "displayname.h"
+#include "wildcard.h"
+
+namespace
+{
+
+bool isPastedBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == 0x00A0 || u == 0x3000;
+}
+
+// base + '/' + the extension folded: '/' stands in no file name, so it
+// separates the two safely.
+QString foldedKey(QStringView name)
+{
+    QString key = baseNameView(name).toString();
+    key.append(u'/');
+    for (const QChar c : extensionView(name))
+        key.append(QChar(foldCase(c.unicode())));
+    return key;
+}
+
+// A line that could reach outside the RAW folder, as the bytes it names.
+bool isRefused(const QByteArray &name)
+{
+    return name == "." || name == ".." || name.contains('/') || name.contains('\0');
+}
+
+} // namespace
+
+QStringView trimPasted(QStringView line)
+{
+    qsizetype begin = 0, end = line.size();
+    while (begin < end && isPastedBlank(line[begin]))
+        ++begin;
+    while (end > begin && isPastedBlank(line[end - 1]))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+RemovalPlanner::RemovalPlanner(const NameList &entries, const QList<EntryKind> &kinds,
+                               const NameList &listed, const QList<qsizetype> &listedEntries)
+    : m_entries(entries), m_kinds(kinds)
+{
+    m_exact.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_exact.insert(entries.at(i), i);
+    m_listed.reserve(listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        m_listed.insert(listed.at(i), listedEntries.at(i));
+}
+
+RemovalPlanner::~RemovalPlanner() = default;
+
+void RemovalPlanner::buildFolded() const
+{
+    m_folded = std::make_unique<QHash<QString, qsizetype>>();
+    m_folded->reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        auto it = m_folded->find(foldedKey(m_entries.at(i)));
+        if (it == m_folded->end())
+            m_folded->insert(foldedKey(m_entries.at(i)), i);
+        else
+            it.value() = Several;
+    }
+}
+
+qsizetype RemovalPlanner::find(QStringView line, bool *ambiguous) const
+{
+    *ambiguous = false;
+    if (const auto it = m_listed.constFind(line); it != m_listed.constEnd())
+        return it.value();
+    // The name as the scan would show it: a typed "\x41" is "A".
+    const QString shown = displayName(nameFromDisplay(line));
+    if (const auto it = m_exact.constFind(QStringView(shown)); it != m_exact.constEnd())
+        return it.value();
+    if (!m_folded)
+        buildFolded();
+    const qsizetype found = m_folded->value(foldedKey(shown), -1);
+    if (found == Several) {
+        *ambiguous = true;
+        return -1;
+    }
+    return found;
+}
+
+LinePlan RemovalPlanner::resolve(QStringView line) const
+{
+    LinePlan plan;
+    const QStringView trimmed = trimPasted(line);
+    if (trimmed.isEmpty()) {
+        plan.fate = LineFate::Blank;
+        return plan;
+    }
+    if (isRefused(nameFromDisplay(line)) || isRefused(nameFromDisplay(trimmed))) {
+        plan.fate = LineFate::Refused;
+        return plan;
+    }
+    bool ambiguous = false;
+    qsizetype entry = find(line, &ambiguous);
+    // A file whose name really has the blank wins; only then is it dropped.
+    if (entry < 0 && !ambiguous && trimmed.size() != line.size())
+        entry = find(trimmed, &ambiguous);
+    if (ambiguous) {
+        plan.fate = LineFate::Ambiguous;
+        return plan;
+    }
+    if (entry < 0) {
+        plan.fate = LineFate::NotFound;
+        return plan;
+    }
+    plan.entry = entry;
+    switch (m_kinds.value(entry, EntryKind::Unknown)) {
+    case EntryKind::Folder:
+        plan.fate = LineFate::Folder;
+        break;
+    case EntryKind::Other:
+        plan.fate = LineFate::NotAFile;
+        break;
+    default:
+        plan.fate = LineFate::Move;
+        break;
+    }
+    return plan;
+}
+
+QList<LinePlan> RemovalPlanner::plan(const QStringList &lines) const
+{
+    QList<LinePlan> plans;
+    plans.reserve(lines.size());
+    QHash<qsizetype, qsizetype> lineOfEntry; // entry -> the first line that names it
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LinePlan plan = resolve(lines[i]);
+        if (plan.entry >= 0) {
+            const auto first = lineOfEntry.constFind(plan.entry);
+            if (first != lineOfEntry.constEnd()) {
+                plan.fate = LineFate::Repeated;
+                plan.firstLine = first.value();
+            } else {
+                lineOfEntry.insert(plan.entry, i);
+            }
+        }
+        plans.append(plan);
+    }
+    return plans;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "namelist.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// What an entry of the RAW folder was when the scan read it.
+enum class EntryKind : quint8 {
+    Unknown, // the folder did not say; the removal looks
+    File,
+    Link,   // a symbolic link, dangling or not, to anything but a folder
+    Folder, // a folder, or a link to one
+    Other,  // a FIFO, socket or device
+};
+
+// What becomes of one line of the pending list.
+enum class LineFate {
+    Move,     // names `entry`, which is to go to the trash
+    Blank,    // nothing but blanks: dropped
+    Refused,  // could name something outside the RAW folder ('/', NUL, ".", "..")
+    NotFound, // names no entry of the RAW folder
+    Ambiguous, // several entries fit the line and none exactly
+    Folder,    // names a folder
+    NotAFile,  // names a FIFO, socket or device
+    Repeated,  // names the same entry as an earlier line (`firstLine`)
+};
+
+struct LinePlan {
+    LineFate fate = LineFate::NotFound;
+    qsizetype entry = -1;     // the RAW folder entry, for Move, Folder, NotAFile, Repeated
+    qsizetype firstLine = -1; // for Repeated: the line that moves it
+};
+
+// Leads the lines of the pending list to the entries of the RAW folder that
+// the scan read. A line the scan listed leads to the entry it was listed for.
+// Any other line (typed or edited) leads to the entry of exactly that name,
+// else to the one entry with the same base name and an extension that
+// differs only in letter case; failing both, the same with blanks, tabs and
+// CRs around the line ignored. A line never leads to an entry the scan did
+// not see.
+class RemovalPlanner
+{
+public:
+    // `entries`: every entry of the RAW folder as shown (see displayname.h),
+    // with its kind. `listed`: the scan's lines, with the entry of each.
+    RemovalPlanner(const NameList &entries, const QList<EntryKind> &kinds, const NameList &listed,
+                   const QList<qsizetype> &listedEntries);
+    ~RemovalPlanner();
+
+    // One plan per line, in the same order.
+    QList<LinePlan> plan(const QStringList &lines) const;
+
+    // The plan of one line on its own (never Repeated).
+    LinePlan resolve(QStringView line) const;
+
+private:
+    qsizetype find(QStringView line, bool *ambiguous) const;
+    void buildFolded() const;
+
+    static constexpr qsizetype Several = -2;
+
+    const NameList &m_entries;
+    const QList<EntryKind> &m_kinds;
+    QHash<QStringView, qsizetype> m_exact;
+    QHash<QStringView, qsizetype> m_listed;
+    mutable std::unique_ptr<QHash<QString, qsizetype>> m_folded; // built on first need
+};
+
+// Surrounding blanks that a pasted line may carry: blanks, tabs, CR, LF,
+// no-break and ideographic spaces.
+QStringView trimPasted(QStringView line);

@@ -1,0 +1,245 @@
+#include "removal.h"
+
+#include "displayname.h"
+#include "removalplan.h"
+
+#include <QHash>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+Problem problemOf(LineFate fate)
+{
+    switch (fate) {
+    case LineFate::Move:
+    case LineFate::Repeated:
+        return Problem::None;
+    case LineFate::Blank:
+    case LineFate::Refused:
+        return Problem::Refused;
+    case LineFate::NotFound:
+        return Problem::NotFound;
+    case LineFate::Ambiguous:
+        return Problem::Ambiguous;
+    case LineFate::Folder:
+        return Problem::Folder;
+    case LineFate::NotAFile:
+        return Problem::NotAFile;
+    }
+    return Problem::Refused;
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return (folder.endsWith('/') ? folder : folder + '/') + name;
+}
+
+} // namespace
+
+RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
+    : m_scan(scan), m_trash(std::move(homeTrash))
+{
+}
+
+RemovalRequest::~RemovalRequest()
+{
+    if (m_folderFd >= 0)
+        close(m_folderFd);
+}
+
+void RemovalRequest::refuseOutside(const QString &path)
+{
+    RemovalItem item;
+    item.line = path;
+    item.failure.problem = Problem::OutsideRawFolder;
+    m_items.append(item);
+}
+
+void RemovalRequest::plan(const QStringList &lines)
+{
+    const qsizetype from = m_items.size();
+    const RemovalPlanner planner(m_scan.raw.names, m_scan.raw.kinds, m_scan.pendingLines,
+                                 m_scan.pendingEntries);
+    const QList<LinePlan> plans = planner.plan(lines);
+    QHash<qsizetype, qsizetype> itemOfEntry;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        RemovalItem item;
+        item.line = lines[i];
+        const LinePlan &plan = plans[i];
+        item.failure.problem = problemOf(plan.fate);
+        if (plan.entry >= 0) {
+            item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
+            item.failure.path = joined(m_scan.raw.path, item.name);
+            item.inode = m_scan.raw.inodes[plan.entry];
+            if (plan.fate == LineFate::Repeated)
+                item.sameAs = from + plan.firstLine;
+        }
+        m_items.append(item);
+    }
+    check(from);
+    shareFates();
+}
+
+// A line naming a file an earlier line named shares that line's fate.
+void RemovalRequest::shareFates()
+{
+    for (RemovalItem &item : m_items) {
+        if (item.sameAs < 0)
+            continue;
+        const RemovalItem &first = m_items[item.sameAs];
+        item.moved = first.moved;
+        item.failure = first.failure;
+    }
+}
+
+// Looks at each file to move, without changing anything: it must still be
+// the one the scan saw, in the folder the scan read.
+void RemovalRequest::check(qsizetype from)
+{
+    bool any = false;
+    for (qsizetype i = from; i < m_items.size() && !any; ++i)
+        any = toMove(m_items[i]);
+    if (!any)
+        return;
+
+    auto failAll = [&](Problem problem, int error, const QByteArray &path) {
+        for (qsizetype i = from; i < m_items.size(); ++i) {
+            if (toMove(m_items[i]))
+                m_items[i].failure = Failure{problem, error, path, -1};
+        }
+    };
+    const QByteArray &folder = m_scan.raw.path;
+    if (m_folderFd < 0) {
+        m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folderFd < 0)
+            return failAll(errno == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable,
+                           errno, folder);
+        struct stat st;
+        char resolved[PATH_MAX];
+        struct stat canonical;
+        // The folder read at the click must be the one the scan read: another
+        // card at the same place, or a link put in its place, is not.
+        if (fstat(m_folderFd, &st) != 0 || st.st_dev != m_scan.raw.device ||
+            st.st_ino != m_scan.raw.inode || !realpath(folder.constData(), resolved) ||
+            stat(resolved, &canonical) != 0 || canonical.st_dev != st.st_dev ||
+            canonical.st_ino != st.st_ino) {
+            close(m_folderFd);
+            m_folderFd = -1;
+            return failAll(Problem::Changed, 0, folder);
+        }
+        m_canonicalFolder = resolved;
+        m_place = m_trash.locate(m_folderFd, m_canonicalFolder);
+    }
+
+    // Each entry as the folder lists it now, against what the scan saw.
+    const FolderSnapshot now = readFolder(m_folderFd, folder);
+    QHash<QStringView, quint64> inodeNow;
+    inodeNow.reserve(now.names.size());
+    for (qsizetype i = 0; i < now.names.size(); ++i)
+        inodeNow.insert(now.names.at(i), now.inodes[i]);
+
+    for (qsizetype i = from; i < m_items.size(); ++i) {
+        RemovalItem &item = m_items[i];
+        if (!toMove(item))
+            continue;
+        const QString shown = displayName(item.name);
+        const auto found = inodeNow.constFind(QStringView(shown));
+        if (found == inodeNow.constEnd()) {
+            item.failure.problem = Problem::Gone;
+            continue;
+        }
+        if (found.value() != item.inode) {
+            item.failure.problem = Problem::Changed;
+            continue;
+        }
+        struct stat st;
+        if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
+                                   item.failure.path, -1};
+            continue;
+        }
+        struct stat target;
+        if (S_ISDIR(st.st_mode) ||
+            (S_ISLNK(st.st_mode) && fstatat(m_folderFd, item.name.constData(), &target, 0) == 0 &&
+             S_ISDIR(target.st_mode))) {
+            item.failure.problem = Problem::Folder;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            item.failure.problem = Problem::NotAFile;
+            continue;
+        }
+        item.size = st.st_size;
+        item.device = st.st_dev;
+        item.inode = st.st_ino;
+        if (!m_place.usable)
+            item.failure = m_place.failure;
+    }
+}
+
+RemovalSummary RemovalRequest::summary() const
+{
+    RemovalSummary summary;
+    for (const RemovalItem &item : m_items) {
+        if (!toMove(item))
+            continue;
+        ++summary.fileCount;
+        summary.totalBytes += item.size;
+    }
+    if (summary.fileCount > 0)
+        summary.destinations.append(
+            TrashDestination{m_place.home, m_place.trashDir, m_place.topdir});
+    return summary;
+}
+
+bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
+{
+    const int total = summary().fileCount;
+    int done = 0;
+    bool stopped = false;
+    for (RemovalItem &item : m_items) {
+        if (!toMove(item))
+            continue;
+        if (!progress(done, total)) {
+            stopped = true;
+            break;
+        }
+        ++done;
+        // The last look: a file swapped since the check is not the one agreed to.
+        struct stat st;
+        if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
+                                   item.failure.path, -1};
+            continue;
+        }
+        if (quint64(st.st_dev) != item.device || quint64(st.st_ino) != item.inode ||
+            (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
+            item.failure.problem = Problem::Changed;
+            continue;
+        }
+        const TrashOutcome outcome =
+            m_trash.move(m_place, m_folderFd, m_canonicalFolder, item.name);
+        item.moved = outcome.moved;
+        if (!outcome.moved)
+            item.failure = outcome.failure;
+    }
+    if (!stopped)
+        progress(total, total);
+    shareFates();
+    return !stopped;
+}
+
+int RemovalRequest::movedCount() const
+{
+    int moved = 0;
+    for (const RemovalItem &item : m_items)
+        moved += item.moved && item.sameAs < 0 ? 1 : 0;
+    return moved;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "errors.h"
+#include "shootscan.h"
+#include "trash.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What becomes of one line handed to a removal.
+struct RemovalItem {
+    QString line;
+    Failure failure;         // Problem::None: it goes (or went) to the trash
+    bool moved = false;
+    qsizetype sameAs = -1;   // names the same file as that earlier item, and shares its fate
+    QByteArray name;         // the file's name as bytes
+    qint64 size = 0;         // its own size (a link's, not its target's)
+    quint64 device = 0;      // what it was when checked, to see it is still the same
+    quint64 inode = 0;
+};
+
+struct TrashDestination {
+    bool home = false;
+    QByteArray trashDir;
+    QByteArray topdir; // the volume's top folder, for a volume's trash
+};
+
+// What the user is asked to agree to.
+struct RemovalSummary {
+    int fileCount = 0;
+    qint64 totalBytes = 0;
+    QList<TrashDestination> destinations;
+};
+
+// Moves the files that lines of the pending list name, from the RAW folder a
+// scan read, to the trash. Planning looks and changes nothing; only execute()
+// does, and only to files that are still the ones the scan saw.
+class RemovalRequest
+{
+public:
+    explicit RemovalRequest(const ShootScan &scan, QByteArray homeTrash = homeTrashPath());
+    ~RemovalRequest();
+    RemovalRequest(const RemovalRequest &) = delete;
+    RemovalRequest &operator=(const RemovalRequest &) = delete;
+
+    // A path that is not inside the scanned RAW folder: refused, never touched.
+    void refuseOutside(const QString &path);
+    // Plans lines, each a name inside the scanned RAW folder, and checks their files.
+    void plan(const QStringList &lines);
+
+    RemovalSummary summary() const;
+
+    // Moves what the plan found. `progress(done, total)` is asked before each
+    // file and once at the end; false stops before the next file. Returns
+    // false when stopped so.
+    bool execute(const std::function<bool(int, int)> &progress);
+
+    const QList<RemovalItem> &items() const { return m_items; }
+    int movedCount() const;
+
+private:
+    bool toMove(const RemovalItem &item) const
+    {
+        return item.failure.problem == Problem::None && item.sameAs < 0 && !item.moved;
+    }
+    void check(qsizetype from);
+    void shareFates();
+
+    const ShootScan &m_scan;
+    TrashRequest m_trash;
+    QList<RemovalItem> m_items;
+    int m_folderFd = -1;
+    QByteArray m_canonicalFolder;
+    TrashPlace m_place;
+};

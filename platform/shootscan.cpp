@@ -1,0 +1,38 @@
+#include "shootscan.h"
+
+#include "orphans.h"
+#include "wildcard.h"
+
+#include <QFile>
+
+ShootScan scanShoot(const QString &jpgFolder, const QString &fileType)
+{
+    ShootScan scan;
+    scan.jpgFolder = jpgFolder;
+    scan.fileType = fileType;
+    scan.rawFolder = resolveRawFolder(jpgFolder);
+    scan.jpgNames = listFilesByPattern(jpgFolder + QStringLiteral("/*.JPG"));
+    scan.raw = readFolder(QFile::encodeName(scan.rawFolder));
+
+    // The type's files: what "*.TYPE" finds, less folders and what is no file.
+    const WildcardMask mask(QStringLiteral("*.") + fileType);
+    QList<qsizetype> rawEntries;
+    scan.rawNames.reserve(scan.raw.names.size(), scan.raw.names.chars().size());
+    for (qsizetype i = 0; i < scan.raw.names.size(); ++i) {
+        const EntryKind kind = scan.raw.kinds[i];
+        if (kind == EntryKind::Folder || kind == EntryKind::Other)
+            continue;
+        const QStringView name = scan.raw.names.at(i);
+        if (!mask.matches(name))
+            continue;
+        scan.rawNames.append(name);
+        rawEntries.append(i);
+    }
+
+    PendingList pending = pendingList(scan.jpgNames, scan.rawNames, fileType);
+    scan.pendingLines = std::move(pending.lines);
+    scan.pendingEntries.reserve(pending.rawIndexes.size());
+    for (const qsizetype raw : pending.rawIndexes)
+        scan.pendingEntries.append(rawEntries[raw]);
+    return scan;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "folderlisting.h"
+#include "namelist.h"
+
+#include <QList>
+#include <QString>
+
+// A scan of a shoot: the JPG folder's pictures, the RAW folder as it was
+// read, and the pending lines, each tied to the entry it was listed for. The
+// removal works from this record, never from a second look at the folders.
+struct ShootScan {
+    QString jpgFolder;
+    QString fileType;
+    QString rawFolder; // the RAW folder used, as text (the paths handed on start with it)
+    NameList jpgNames; // the JPG folder's pictures, in the order read
+    FolderSnapshot raw;
+    NameList rawNames;               // the type's files, in the order read
+    NameList pendingLines;           // in folder order, no two alike
+    QList<qsizetype> pendingEntries; // per line: its entry of `raw`
+};
+
+ShootScan scanShoot(const QString &jpgFolder, const QString &fileType);

@@ -1,0 +1,199 @@
+#include "messages.h"
+
+#include "displayname.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString pathText(const QByteArray &path)
+{
+    return displayName(path);
+}
+
+QString ownerText(qint64 owner)
+{
+    if (owner < 0 || uid_t(owner) == getuid())
+        return QString();
+    if (const passwd *entry = getpwuid(uid_t(owner)); entry && entry->pw_name)
+        return QStringLiteral("（属于用户 %1）").arg(QString::fromLocal8Bit(entry->pw_name));
+    return QStringLiteral("（属于用户 %1）").arg(owner);
+}
+
+} // namespace
+
+QString describeError(int error, qint64 owner)
+{
+    QString text;
+    switch (error) {
+    case EROFS:
+        text = QStringLiteral("卷是只读的，可能是存储卡的写保护开关打开了");
+        break;
+    case ENOSPC:
+        text = QStringLiteral("卷上的空间已满");
+        break;
+    case EDQUOT:
+        text = QStringLiteral("磁盘配额已用完");
+        break;
+    case EACCES:
+    case EPERM:
+        text = QStringLiteral("没有权限") + ownerText(owner);
+        break;
+    case ENAMETOOLONG:
+        text = QStringLiteral("文件名太长");
+        break;
+    case ENOENT:
+        text = QStringLiteral("已不存在");
+        break;
+    case ENOTDIR:
+        text = QStringLiteral("不是文件夹");
+        break;
+    case ELOOP:
+        text = QStringLiteral("是符号链接，不能使用");
+        break;
+    case EXDEV:
+        text = QStringLiteral("不在同一个卷上");
+        break;
+    case EIO:
+        text = QStringLiteral("读写出错，存储卡可能已损坏或已拔出");
+        break;
+    case ENODEV:
+    case ENXIO:
+        text = QStringLiteral("设备已不存在，可能已拔出");
+        break;
+    case EBUSY:
+        text = QStringLiteral("正在被使用");
+        break;
+    case EMLINK:
+    case ENFILE:
+    case EMFILE:
+        text = QStringLiteral("系统资源不足");
+        break;
+    default:
+        text = QStringLiteral("系统错误 %1").arg(error);
+        break;
+    }
+    return text + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString describeFailure(const Failure &failure)
+{
+    const QString path = pathText(failure.path);
+    const QString why = failure.error ? describeError(failure.error, failure.owner) : QString();
+    switch (failure.problem) {
+    case Problem::None:
+        return QString();
+    case Problem::Refused:
+        return QStringLiteral("不是RAW目录中的文件名，未处理");
+    case Problem::OutsideRawFolder:
+        return QStringLiteral("不在扫描过的RAW目录中，未处理");
+    case Problem::NotFound:
+        return QStringLiteral("在RAW目录中找不到这个文件");
+    case Problem::Ambiguous:
+        return QStringLiteral("RAW目录中有多个文件与它对应，无法确定是哪一个");
+    case Problem::Folder:
+        return QStringLiteral("这是一个文件夹，只删除文件");
+    case Problem::NotAFile:
+        return QStringLiteral("不是普通文件，未处理");
+    case Problem::NotScanned:
+        return QStringLiteral("还没有扫描过，请先点“删了哦”");
+    case Problem::Gone:
+        return QStringLiteral("文件已不存在");
+    case Problem::Changed:
+        return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
+    case Problem::RawFolderUnreadable:
+        return QStringLiteral("无法打开RAW目录 %1：%2").arg(path, why);
+    case Problem::NoVolumeTrash:
+        return QStringLiteral("这个卷上没有可用的回收站，文件留在原处。%1：%2").arg(path, why);
+    case Problem::HomeTrashUnusable:
+        return QStringLiteral("无法使用主目录的回收站，文件留在原处。%1：%2").arg(path, why);
+    case Problem::InfoNotWritten:
+        return QStringLiteral("无法在回收站中记下这个文件，文件留在原处：%1").arg(why);
+    case Problem::NotMoved:
+        return QStringLiteral("无法移到回收站：%1").arg(why);
+    case Problem::TooManyNames:
+        return QStringLiteral("回收站中同名的文件太多");
+    }
+    return why;
+}
+
+QString humanSize(qint64 bytes)
+{
+    const char *units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024.0 && unit < 4) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return unit == 0
+               ? QStringLiteral("%1 B").arg(bytes)
+               : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+QString describeDestination(const TrashDestination &destination)
+{
+    if (destination.home)
+        return QStringLiteral("主目录的回收站 %1").arg(pathText(destination.trashDir));
+    return QStringLiteral("卷 %1 的回收站 %2")
+        .arg(pathText(destination.topdir), pathText(destination.trashDir));
+}
+
+QString confirmationText(const RemovalSummary &summary)
+{
+    QStringList where;
+    bool onVolume = false;
+    for (const TrashDestination &destination : summary.destinations) {
+        where.append(describeDestination(destination));
+        onVolume = onVolume || !destination.home;
+    }
+    QString text = QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？\n\n移到：\n%3\n\n"
+                                  "在回收站中可以恢复这些文件。")
+                       .arg(summary.fileCount)
+                       .arg(humanSize(summary.totalBytes), where.join(u'\n'));
+    if (onVolume)
+        text += QStringLiteral("\n\n它们留在这个卷的回收站里，在清空该卷的回收站之前，"
+                               "会继续占用这个卷的空间。");
+    return text;
+}
+
+QString visibleLine(const QString &line)
+{
+    QString shown;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (c == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (isEscapedCharacter(c))
+            shown += QStringLiteral("\\u") +
+                     QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+        else
+            shown += line[i];
+    }
+    return QStringLiteral("「%1」").arg(shown);
+}
+
+QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine)
+{
+    const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
+    if (stopped)
+        return moved > 0 ? QStringLiteral("已取消：%1个%2文件已移到回收站，\r其余的仍在待删列表中。\r")
+                                   .arg(moved)
+                                   .arg(fileType) +
+                               restore
+                         : QStringLiteral("已取消，没有文件移到回收站，\r待删列表没有变。");
+    if (moved > 0)
+        return QString::number(moved) + QStringLiteral("个") + fileType +
+               QStringLiteral("文件删除完成，\r") + restore;
+    if (!anyLine)
+        return QStringLiteral("待删列表是空的，\r没有文件移到回收站。");
+    return QStringLiteral("没有文件移到回收站，\r原因见报告。");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "errors.h"
+#include "removal.h"
+
+#include <QString>
+
+// Every sentence the window says about files and the trash, in one place.
+
+// Why a file was not moved.
+QString describeFailure(const Failure &failure);
+
+// What an errno means for the user, with the system's own words in brackets.
+QString describeError(int error, qint64 owner = -1);
+
+// "1.5 MB" style sizes.
+QString humanSize(qint64 bytes);
+
+// A trash the files go to, as the user knows it.
+QString describeDestination(const TrashDestination &destination);
+
+// The question asked before anything is moved.
+QString confirmationText(const RemovalSummary &summary);
+
+// A line of the pending list as the report shows it: between corner quotes,
+// with blanks at its ends and invisible characters made visible.
+QString visibleLine(const QString &line);
+
+// Label1 after a removal ran (the user said yes, or nothing needed asking).
+QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine);
