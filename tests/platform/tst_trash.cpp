@@ -11,6 +11,9 @@
 
 #include "testfiles.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,12 @@ private slots:
     void volumeTrash_data();
     void volumeTrash();
     void trashCliListsAndRestores();
+    void findingChangesNothing();
+    void homeTrashFaults_data();
+    void homeTrashFaults();
+    void homeFromThePasswordDatabase_data();
+    void homeFromThePasswordDatabase();
+    void bindMountUsesItsOwnTrash();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -363,6 +372,115 @@ void TestTrash::trashCliListsAndRestores()
         QCOMPARE(readAll(folder + "/" + name), name.toUtf8() + QByteArray(4096, '\xAB'));
     }
     QVERIFY(QDir(m_trash + "/files").isEmpty());
+}
+
+void TestTrash::findingChangesNothing()
+{
+    const QByteArray folder = QFile::encodeName(QDir(m_shoot->path()).canonicalPath());
+    writeAll(m_shoot->path() + "/IMG_1.CR2", "1");
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    auto closeFd = qScopeGuard([fd] { close(fd); });
+    TrashRequest request;
+    const TrashPlace place = request.locate(fd, folder);
+    QVERIFY(place.usable && place.home);
+    QCOMPARE(place.trashDir, QFile::encodeName(m_trash));
+    // Found, not made: that waits for the first move.
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+    const TrashOutcome outcome = request.move(place, fd, folder, "IMG_1.CR2");
+    QVERIFY2(outcome.moved, why(outcome).constData());
+    QCOMPARE(readAll(m_trash + "/files/IMG_1.CR2"), QByteArray("1"));
+    QCOMPARE(QFileInfo(m_trash).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
+}
+
+void TestTrash::homeTrashFaults_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("at"); // under the trash folder
+    QTest::newRow("the trash is a file") << "trash file" << int(ENOTDIR) << "";
+    QTest::newRow("files/ is a link") << "files link" << int(ELOOP) << "/files";
+    QTest::newRow("info/ is a file") << "info file" << int(ENOTDIR) << "/info";
+    QTest::newRow(".local is a file") << "local file" << int(ENOTDIR) << "../../..";
+}
+
+void TestTrash::homeTrashFaults()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, error);
+    QFETCH(QString, at);
+    QVERIFY(QDir().mkpath(m_home->path() + "/elsewhere"));
+    if (setup == "trash file") {
+        QVERIFY(QDir().mkpath(m_home->path() + "/.local/share"));
+        writeAll(m_trash, "not a folder");
+    } else if (setup == "files link") {
+        QVERIFY(QDir().mkpath(m_trash));
+        QVERIFY(QFile::link(m_home->path() + "/elsewhere", m_trash + "/files"));
+    } else if (setup == "info file") {
+        QVERIFY(QDir().mkpath(m_trash + "/files"));
+        writeAll(m_trash + "/info", "not a folder");
+    } else if (setup == "local file") {
+        writeAll(m_home->path() + "/.local", "not a folder");
+    }
+    const QString file = m_shoot->path() + "/IMG_1.CR2";
+    writeAll(file, "keep me");
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY(!outcome.moved);
+    // The errno of the call that failed, on the path it failed on.
+    QCOMPARE(outcome.failure.problem, Problem::HomeTrashUnusable);
+    QCOMPARE(outcome.failure.error, error);
+    QCOMPARE(QDir::cleanPath(QFile::decodeName(outcome.failure.path)),
+             QDir::cleanPath(m_trash + at));
+    QCOMPARE(readAll(file), QByteArray("keep me"));
+    QVERIFY(QDir(m_home->path() + "/elsewhere").isEmpty());
+}
+
+void TestTrash::homeFromThePasswordDatabase_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("HOME unset") << false;
+    QTest::newRow("HOME empty") << true;
+}
+
+void TestTrash::homeFromThePasswordDatabase()
+{
+    QFETCH(bool, empty);
+    const passwd *entry = getpwuid(getuid());
+    if (!entry)
+        QSKIP("this user is not in the password database");
+    const QByteArray home = qgetenv("HOME");
+    auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    qunsetenv("XDG_DATA_HOME");
+    if (empty)
+        qputenv("HOME", "");
+    else
+        qunsetenv("HOME");
+    QByteArray expected = entry->pw_dir;
+    if (!expected.endsWith('/'))
+        expected += '/';
+    QCOMPARE(homeTrashPath(), expected + ".local/share/Trash");
+}
+
+void TestTrash::bindMountUsesItsOwnTrash()
+{
+    // A bind mount of the home's own file system: the same device, but a
+    // rename into the home trash would fail across the mounts.
+    QTemporaryDir mountPoint;
+    const QString source = m_shoot->path() + "/card";
+    QVERIFY(QDir().mkpath(source));
+    QProcess mount;
+    mount.start("mount", {"--bind", source, mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+        QSKIP("bind mounts are not allowed here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mountPoint.path()}); });
+    const QString file = mountPoint.path() + "/IMG_1.CR2";
+    writeAll(file, "bound");
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY2(outcome.moved, why(outcome).constData());
+    const QString trash = mountPoint.path() + "/.Trash-" + QString::number(getuid());
+    QCOMPARE(readAll(trash + "/files/IMG_1.CR2"), QByteArray("bound"));
+    QVERIFY(readAll(infoPath(trash, "IMG_1.CR2")).contains("\nPath=IMG_1.CR2\n"));
+    QVERIFY(!QFileInfo::exists(m_trash));
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

@@ -2,6 +2,8 @@
 
 #include "Unit1.h"
 
+#include <functional>
+
 // Records the messages the window would show in a message box.
 class RecordingErrors : public ErrorReporter
 {
@@ -17,6 +19,8 @@ public:
     bool confirmRemoval(const RemovalSummary &summary) override
     {
         summaries.append(summary);
+        if (whileAsked)
+            whileAsked();
         return answer;
     }
     bool progress(int done, int total) override
@@ -31,6 +35,7 @@ public:
     }
 
     bool answer = true;
+    std::function<void()> whileAsked; // what happens while the confirmation is open
     int cancelAfter = -1; // files moved before the user cancels; -1 never
     QList<RemovalSummary> summaries;
     QList<QList<NotMoved>> reports;

@@ -1,0 +1,521 @@
+// The removal as the window does it: what the scan listed, what the user
+// edited, what happens between the scan and the click, and what the user is
+// told. Every file lives in a temporary folder and a temporary home.
+#include "fakes.h"
+#include "displayname.h"
+#include "filecontrols.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "testfiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+void writeBytes(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    close(fd);
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QFile file;
+    const int fd = open(path.constData(), O_RDONLY);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+// A folder's entries as bytes, sorted; none for a missing folder.
+QByteArrayList entriesOf(const QByteArray &folder)
+{
+    QByteArrayList names;
+    if (DIR *dir = opendir(folder.constData())) {
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Everything under a folder, with each file's bytes and each link's target.
+QStringList treeOf(const QString &root)
+{
+    QStringList tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString line = info.filePath() + " " + QString::number(info.size());
+        if (info.isSymLink())
+            line += " -> " + info.symLinkTarget();
+        else if (info.isFile())
+            line += " " + QString::fromLatin1(readAll(info.filePath()).toHex());
+        tree.append(line);
+    }
+    tree.sort();
+    return tree;
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestRemoval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shownNamesSurviveTheTextBox();
+    void identity_data();
+    void identity();
+    void editedLines();
+    void linksMoveAsLinks();
+    void pathsOutsideTheScannedFolder();
+    void races_data();
+    void races();
+    void refusalChangesNothing_data();
+    void refusalChangesNothing();
+    void troubledVolumes_data();
+    void troubledVolumes();
+
+private:
+    void makeForm();
+    void makeShoot(const QByteArrayList &jpgs, const QByteArrayList &raws,
+                   const QByteArray &rawFolder = "RAW");
+    QByteArray shoot() const { return QFile::encodeName(m_shoot); }
+    QByteArray trashFiles() const { return QFile::encodeName(m_home->path()) + "/.local/share/Trash/files"; }
+    template <typename T> T *child(const char *name)
+    {
+        T *found = m_form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
+    QStringList pending() { return memoLines(memo()->toPlainText()); }
+    QString status() { return child<TLabel>("Label1")->caption(); }
+    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
+    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
+    QStringList reasons()
+    {
+        QStringList list;
+        for (const auto &report : m_dialogs.reports) {
+            for (const NotMoved &item : report)
+                list.append(item.line + "：" + item.reason);
+        }
+        return list;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_shoot;
+    QString m_ini;
+    RecordingErrors m_errors;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<RecordingForm> m_form;
+};
+
+void TestRemoval::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
+    m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    m_ini = m_dir->path() + "/Vantorel.ini";
+    m_errors = RecordingErrors();
+    m_dialogs = ScriptedDialogs();
+    FileType.clear();
+    BufferFileCount = 0;
+}
+
+void TestRemoval::cleanup()
+{
+    m_form.reset();
+    // Qt cannot remove names that are no UTF-8: the folders go whole.
+    run("rm", {"-rf", m_dir->path(), m_home->path()});
+}
+
+void TestRemoval::makeForm()
+{
+    writeAll(m_ini, "[Setting]\npath1=" + shoot() + "\nFileType1=CR2\n");
+    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestRemoval::makeShoot(const QByteArrayList &jpgs, const QByteArrayList &raws,
+                            const QByteArray &rawFolder)
+{
+    QVERIFY(QDir().mkpath(m_shoot + "/" + QFile::decodeName(rawFolder)));
+    for (const QByteArray &name : jpgs)
+        writeBytes(shoot() + "/" + name, "jpg");
+    for (const QByteArray &name : raws)
+        writeBytes(shoot() + "/" + rawFolder + "/" + name, name);
+}
+
+// ------------------------------------------------------------------ identity
+
+void TestRemoval::shownNamesSurviveTheTextBox()
+{
+    // Every UTF-16 unit inside a name, and bytes that are no UTF-8: what the
+    // list shows comes back from the text box unchanged, one line a name.
+    QByteArrayList names;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c == u'/' || (c >= 0xD800 && c <= 0xDFFF))
+            continue;
+        names.append("a" + QString::fromUcs4(&c, 1).toUtf8() + ".CR2");
+    }
+    for (int b = 0x80; b < 0x100; ++b)
+        names.append("a" + QByteArray(1, char(b)) + ".CR2");
+    QStringList shown;
+    for (const QByteArray &name : names)
+        shown.append(displayName(name));
+    QPlainTextEdit box;
+    box.setPlainText(shown.join(u'\n'));
+    const QStringList back = memoLines(box.toPlainText());
+    QCOMPARE(back.size(), shown.size());
+    for (qsizetype i = 0; i < back.size(); ++i) {
+        QCOMPARE(back[i], shown[i]);
+        QCOMPARE(nameFromDisplay(back[i]), names[i]);
+    }
+}
+
+void TestRemoval::identity_data()
+{
+    QTest::addColumn<QByteArrayList>("jpgs");
+    QTest::addColumn<QByteArrayList>("raws");
+    QTest::addColumn<QByteArrayList>("moved");
+    QTest::newRow("a line break inside a name")
+        << QByteArrayList{"IMG_5.JPG"} << QByteArrayList{"junk\nIMG_5.CR2", "IMG_5.CR2"}
+        << QByteArrayList{"junk\nIMG_5.CR2"};
+    QTest::newRow("a no-break space")
+        << QByteArrayList{"IMG 6.JPG"} << QByteArrayList{"IMG\xC2\xA0" "6.CR2", "IMG 6.CR2"}
+        << QByteArrayList{"IMG\xC2\xA0" "6.CR2"};
+    QTest::newRow("the units a text box changes")
+        << QByteArrayList{"a.JPG", "b.JPG", "c.JPG", "d.JPG", "e.JPG"}
+        << QByteArrayList{"a\r.CR2", "a.CR2", "b\xE2\x80\xA8.CR2", "b.CR2", "c\xE2\x80\xA9.CR2",
+                          "c.CR2", "d\xEF\xB7\x90.CR2", "d.CR2", "e\xEF\xB7\x91.CR2", "e.CR2"}
+        << QByteArrayList{"a\r.CR2", "b\xE2\x80\xA8.CR2", "c\xE2\x80\xA9.CR2",
+                          "d\xEF\xB7\x90.CR2", "e\xEF\xB7\x91.CR2"};
+    QTest::newRow("names that are no UTF-8")
+        << QByteArrayList{"a\xEF\xBF\xBD.JPG"} << QByteArrayList{"a\xFF.CR2", "a\xEF\xBF\xBD.CR2"}
+        << QByteArrayList{"a\xFF.CR2"};
+    QTest::newRow("bases that differ only in bytes that are no UTF-8")
+        << QByteArrayList{"a\xFE.JPG"} << QByteArrayList{"a\xFF.CR2"}
+        << QByteArrayList{"a\xFF.CR2"};
+    QTest::newRow("case twins") << QByteArrayList{} << QByteArrayList{"IMG_5.CR2", "IMG_5.cr2"}
+                                << QByteArrayList{"IMG_5.CR2", "IMG_5.cr2"};
+    QTest::newRow("case twins with their JPG")
+        << QByteArrayList{"IMG_5.JPG"} << QByteArrayList{"IMG_5.CR2", "IMG_5.cr2"}
+        << QByteArrayList{};
+    QTest::newRow("a backslash") << QByteArrayList{"a\\x41.JPG"}
+                                 << QByteArrayList{"a\\x41.CR2", "aA.CR2"}
+                                 << QByteArrayList{"aA.CR2"};
+}
+
+void TestRemoval::identity()
+{
+    QFETCH(QByteArrayList, jpgs);
+    QFETCH(QByteArrayList, raws);
+    QFETCH(QByteArrayList, moved);
+    makeShoot(jpgs, raws);
+    makeForm();
+    scan();
+    // One line a listed file, no two alike.
+    const QStringList lines = pending();
+    QCOMPARE(lines.size(), moved.size());
+    QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
+    removeNow();
+
+    QVERIFY2(m_dialogs.reports.isEmpty(), qPrintable(reasons().join('\n')));
+    QByteArrayList kept;
+    for (const QByteArray &raw : raws) {
+        if (!moved.contains(raw))
+            kept.append(raw);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::sort(moved.begin(), moved.end());
+    QCOMPARE(entriesOf(shoot() + "/RAW"), kept);
+    QCOMPARE(entriesOf(trashFiles()), moved);
+    for (const QByteArray &name : moved)
+        QCOMPARE(readBytes(trashFiles() + "/" + name), name);
+    QCOMPARE(pending(), QStringList{});
+}
+
+void TestRemoval::editedLines()
+{
+    makeShoot({}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2", "IMG_3.CR2 ", "IMG_4.CR2"});
+    makeForm();
+    scan();
+    // Pasted with blanks and tabs, typed twice, a real name with a blank, a
+    // line typed in another case of extension; IMG_4 is left out.
+    memo()->setPlainText("IMG_1.CR2 \n\tIMG_2.CR2\nIMG_2.CR2\nIMG_3.CR2 \nimg_9.CR2\nIMG_1.cr2");
+    removeNow();
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 3); // each file once
+    QCOMPARE(entriesOf(trashFiles()), (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2 "}));
+    QCOMPARE(entriesOf(shoot() + "/RAW"), (QByteArrayList{"IMG_3.CR2", "IMG_4.CR2"}));
+    QCOMPARE(pending(), QStringList{"img_9.CR2"});
+    QCOMPARE(reasons(), QStringList{"img_9.CR2：在RAW目录中找不到这个文件"});
+    QVERIFY(status().startsWith("3个CR2文件删除完成，"));
+}
+
+void TestRemoval::linksMoveAsLinks()
+{
+    makeShoot({}, {});
+    writeBytes(QFile::encodeName(m_dir->path()) + "/target.CR2", QByteArray(5000, 'x'));
+    const QByteArray raw = shoot() + "/RAW/";
+    QVERIFY(symlink("../../target.CR2", (raw + "link.CR2").constData()) == 0);
+    QVERIFY(symlink("/nonexistent/gone.CR2", (raw + "dangling.CR2").constData()) == 0);
+    makeForm();
+    scan();
+    QCOMPARE(pending(), (QStringList{"dangling.CR2", "link.CR2"}));
+    removeNow();
+    // Their own sizes, not the target's; the target stays.
+    QCOMPARE(m_dialogs.summaries[0].totalBytes,
+             qint64(strlen("../../target.CR2") + strlen("/nonexistent/gone.CR2")));
+    QCOMPARE(entriesOf(trashFiles()), (QByteArrayList{"dangling.CR2", "link.CR2"}));
+    QVERIFY(QFileInfo(QFile::decodeName(trashFiles() + "/link.CR2")).isSymLink());
+    QCOMPARE(readAll(m_dir->path() + "/target.CR2"), QByteArray(5000, 'x'));
+    QCOMPARE(pending(), QStringList{});
+}
+
+void TestRemoval::pathsOutsideTheScannedFolder()
+{
+    makeShoot({"x.JPG"}, {"keep.CR2", "x.CR2"});
+    writeBytes(shoot() + "/y.CR2", "outside");
+    makeForm();
+    scan();
+    const QChar nul(0);
+    const QString raw = m_shoot + "/RAW";
+    const RemovalResult result = m_form->MyDelFile(raw + "/../y.CR2" + nul + m_shoot + "/y.CR2" +
+                                                   nul + "/etc/passwd" + nul + nul);
+    QVERIFY(m_dialogs.summaries.isEmpty());
+    QCOMPARE(result.moved, 0);
+    QCOMPARE(result.byLine.value("../y.CR2").failure.problem, Problem::Refused);
+    QCOMPARE(result.byLine.value(m_shoot + "/y.CR2").failure.problem, Problem::OutsideRawFolder);
+    QCOMPARE(result.byLine.value("/etc/passwd").failure.problem, Problem::OutsideRawFolder);
+    QCOMPARE(readAll(m_shoot + "/y.CR2"), QByteArray("outside"));
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+}
+
+// --------------------------------------------------------------------- races
+
+void TestRemoval::races_data()
+{
+    QTest::addColumn<QString>("race");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::addColumn<bool>("listedMoves"); // the listed file itself still goes
+    for (const bool asked : {false, true}) {
+        const char *when = asked ? ", while asked" : "";
+        for (const char *race : {"file replaced by a file", "file replaced by a link",
+                                 "file replaced by a FIFO", "RAW replaced by a link",
+                                 "another card"})
+            // Once agreed, the folder is held open: the file agreed to goes
+            // from wherever its folder went, and nothing else does.
+            QTest::addRow("%s%s", race, when)
+                << QString(race) << asked
+                << (asked && (QByteArray(race) == "RAW replaced by a link" ||
+                              QByteArray(race) == "another card"));
+    }
+    QTest::newRow("RAW appears beside the raw scanned") << "RAW beside raw" << false << true;
+}
+
+void TestRemoval::races()
+{
+    QFETCH(QString, race);
+    QFETCH(bool, whileAsked);
+    QFETCH(bool, listedMoves);
+    const QByteArray rawName = race == "RAW beside raw" ? "raw" : "RAW";
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2"}, rawName);
+    const QByteArray outside = QFile::encodeName(m_dir->path()) + "/outside";
+    QVERIFY(QDir().mkpath(QFile::decodeName(outside)));
+    writeBytes(outside + "/IMG_1.CR2", "outside 1");
+    writeBytes(outside + "/IMG_2.CR2", "outside 2");
+    makeForm();
+    scan();
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+
+    const QByteArray raw = shoot() + "/" + rawName;
+    auto swap = [&] {
+        const QByteArray file = raw + "/IMG_2.CR2", spare = raw + "/spare";
+        if (race == "file replaced by a file") {
+            writeBytes(spare, "another file");
+            QVERIFY(rename(spare.constData(), file.constData()) == 0);
+        } else if (race == "file replaced by a link") {
+            QVERIFY(symlink((outside + "/IMG_2.CR2").constData(), spare.constData()) == 0);
+            QVERIFY(rename(spare.constData(), file.constData()) == 0);
+        } else if (race == "file replaced by a FIFO") {
+            QVERIFY(mkfifo(spare.constData(), 0644) == 0);
+            QVERIFY(rename(spare.constData(), file.constData()) == 0);
+        } else if (race == "RAW replaced by a link") {
+            QVERIFY(rename(raw.constData(), (raw + ".old").constData()) == 0);
+            QVERIFY(symlink(outside.constData(), raw.constData()) == 0);
+        } else if (race == "another card") {
+            // The same names at the same place, on another card.
+            QVERIFY(rename(raw.constData(), (raw + ".cardA").constData()) == 0);
+            QVERIFY(mkdir(raw.constData(), 0755) == 0);
+            writeBytes(raw + "/IMG_1.CR2", "card B 1");
+            writeBytes(raw + "/IMG_2.CR2", "card B 2");
+        } else if (race == "RAW beside raw") {
+            QVERIFY(mkdir((shoot() + "/RAW").constData(), 0755) == 0);
+            writeBytes(shoot() + "/RAW/IMG_2.CR2", "never listed");
+            writeBytes(shoot() + "/RAW/IMG_3.CR2", "never listed");
+        }
+    };
+    if (whileAsked)
+        m_dialogs.whileAsked = swap;
+    else
+        swap();
+    removeNow();
+
+    // Nothing that was not listed moves.
+    QCOMPARE(readAll(QFile::decodeName(outside) + "/IMG_1.CR2"), QByteArray("outside 1"));
+    QCOMPARE(readAll(QFile::decodeName(outside) + "/IMG_2.CR2"), QByteArray("outside 2"));
+    if (race == "another card") {
+        QCOMPARE(entriesOf(raw), (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2"}));
+        QCOMPARE(readBytes(raw + "/IMG_2.CR2"), QByteArray("card B 2"));
+    }
+    if (race == "RAW beside raw")
+        QCOMPARE(entriesOf(shoot() + "/RAW"), (QByteArrayList{"IMG_2.CR2", "IMG_3.CR2"}));
+    if (listedMoves) {
+        QCOMPARE(entriesOf(trashFiles()), QByteArrayList{"IMG_2.CR2"});
+        QCOMPARE(readAll(QFile::decodeName(trashFiles()) + "/IMG_2.CR2"), QByteArray("IMG_2.CR2"));
+        QCOMPARE(pending(), QStringList{});
+        return;
+    }
+    QCOMPARE(entriesOf(trashFiles()), QByteArrayList{});
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+    QCOMPARE(reasons().size(), 1);
+    QVERIFY2(reasons()[0].contains("扫描之后"), qPrintable(reasons()[0]));
+    QCOMPARE(status(), QString("没有文件移到回收站，\r原因见报告。"));
+}
+
+// ------------------------------------------------------------ the user says no
+
+void TestRemoval::refusalChangesNothing_data()
+{
+    QTest::addColumn<QString>("volume"); // where the shoot is; "" for the temporary folder
+    QTest::newRow("home trash") << "";
+    QTest::newRow("a volume's trash") << "/dev/shm";
+}
+
+void TestRemoval::refusalChangesNothing()
+{
+    QFETCH(QString, volume);
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    if (!volume.isEmpty()) {
+        struct stat a, b;
+        if (stat(QFile::encodeName(volume).constData(), &a) != 0 ||
+            stat(QFile::encodeName(m_home->path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+            QSKIP("/dev/shm is no separate volume here");
+        elsewhere = std::make_unique<QTemporaryDir>(volume + "/vantorel-test-XXXXXX");
+        m_shoot = elsewhere->path() + "/shoot";
+    }
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"});
+    makeForm();
+    scan();
+    memo()->setPlainText("IMG_3.CR2\nIMG_2.CR2 \nnothing.CR2");
+    const QString top = volume.isEmpty() ? m_dir->path() : volume;
+    const QStringList before = treeOf(top) + treeOf(m_home->path());
+    const QString statusBefore = status();
+
+    m_dialogs.answer = false;
+    removeNow();
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(treeOf(top) + treeOf(m_home->path()), before);
+    QCOMPARE(memo()->toPlainText(), QString("IMG_3.CR2\nIMG_2.CR2 \nnothing.CR2"));
+    QCOMPARE(status(), statusBefore);
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    QVERIFY(m_dialogs.reports.isEmpty());
+}
+
+// ------------------------------------------------------- read-only and full
+
+void TestRemoval::troubledVolumes_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("read-only") << "read-only" << "写保护";
+    QTest::newRow("full") << "full" << "空间已满";
+}
+
+void TestRemoval::troubledVolumes()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, words);
+    QTemporaryDir mountPoint;
+    const QString card = mountPoint.path();
+    if (!run("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", card}))
+        QSKIP("mounting a tmpfs is not allowed here");
+    auto unmount = qScopeGuard([&] { run("umount", {"-l", card}); });
+    m_shoot = card + "/DCIM";
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"});
+    makeForm();
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
+    if (trouble == "read-only") {
+        QVERIFY(run("mount", {"-o", "remount,ro", card}));
+    } else {
+        // Fill the card to its last byte.
+        const int fd = open(QFile::encodeName(card + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray block(4096, 'f');
+        while (write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        while (write(fd, "f", 1) > 0) {
+        }
+        QCOMPARE(errno, ENOSPC);
+        close(fd);
+    }
+    removeNow();
+
+    QCOMPARE(entriesOf(QFile::encodeName(m_shoot) + "/RAW"),
+             (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"}));
+    QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
+    const QStringList why = reasons();
+    QCOMPARE(why.size(), 2);
+    for (const QString &reason : why)
+        QVERIFY2(reason.contains(words), qPrintable(reason));
+    QCOMPARE(status(), QString("没有文件移到回收站，\r原因见报告。"));
+    // Never half a move: no record without its file, no file without its record.
+    const QByteArray trash = QFile::encodeName(card) + "/.Trash-" + QByteArray::number(getuid());
+    QCOMPARE(entriesOf(trash + "/files"), QByteArrayList{});
+    QCOMPARE(entriesOf(trash + "/info"), QByteArrayList{});
+    QVERIFY(entriesOf(trashFiles()).isEmpty());
+}
+
+QTEST_MAIN(TestRemoval)
+#include "tst_removal.moc"
