@@ -30,6 +30,16 @@ mkdir -p "$work/home" "$work/bin" "$work/shoot/RAW"
 for i in 1 3 5; do echo jpg >"$work/shoot/IMG_$i.JPG"; done
 for i in 1 2 3 4 5 6; do echo "raw $i" >"$work/shoot/RAW/IMG_$i.CR2"; done
 echo nef >"$work/shoot/RAW/IMG_2.NEF"
+# Names a text box would change, beside files whose twins are there, and case twins.
+echo junk >"$work/shoot/RAW/junk"$'\n'"IMG_1.CR2"
+echo jpg >"$work/shoot/IMG 7.JPG"
+echo kept >"$work/shoot/RAW/IMG 7.CR2"
+echo nbsp >"$work/shoot/RAW/IMG"$'\xc2\xa0'"7.CR2"
+echo upper >"$work/shoot/RAW/IMG_8.CR2"
+echo lower >"$work/shoot/RAW/IMG_8.cr2"
+# Its JPG is there, so only a typed line sends it.
+echo jpg >"$work/shoot/IMG_9.JPG"
+echo typed >"$work/shoot/RAW/IMG_9.CR2"
 cp "$program" "$work/bin/Vantorel"
 printf '[Setting]\npath1=%s\nFileType1=\n' "$work/shoot" >"$work/bin/Vantorel.ini"
 
@@ -66,26 +76,48 @@ windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
 click 675 124   # 佳能 *.CR2: Panel1 (649,112) + RadioButton1 (8,6)
 for _ in $(seq 50); do grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" && break; sleep 0.1; done
 click 729 52    # Button1 " 删了哦！"
+# A padded line typed at the end of the pending list (Memo_del at 474,40).
+click 560 590
+xdotool key ctrl+End Return type --delay 20 "  IMG_9.CR2 "
+sleep 0.3
+
 # Button2 "删 吧", until its confirmation (a second window titled Vantorel) is up.
-dialog=
-for _ in $(seq 20); do
-    click 917 52
-    dialog=$(windows | grep -v -x "$window" | head -n 1)
-    [ -n "$dialog" ] && break
-done
-[ -n "$dialog" ] || fail "no confirmation appeared"
-# Without a window manager the keyboard follows the pointer: Enter on the dialog means "是".
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
+confirmation() {
+    dialog=
+    for _ in $(seq 20); do
+        click 917 52
+        dialog=$(windows | grep -v -x "$window" | head -n 1)
+        [ -n "$dialog" ] && break
+    done
+    [ -n "$dialog" ] || fail "no confirmation appeared"
+}
+# Without a window manager the keyboard follows the pointer.
+answer() {
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key "$1"
+    for _ in $(seq 50); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
+}
+files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
+
+# Esc is 否: nothing changes, no trash folder is made, and the button stays armed.
+confirmation
+answer Escape
+[ ! -e "$work/home/.local" ] || fail "a refusal left $(find "$work/home/.local")"
+# Still armed: the same button asks again. Enter is 是.
+confirmation
+answer Return
 for _ in $(seq 50); do
-    [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 3 ] && break
+    [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 8 ] && break
     sleep 0.1
 done
 
-trashed=$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | tr '\n' ' ')
-kept=$(ls "$work/shoot/RAW" | tr '\n' ' ')
-[ "$trashed" = "IMG_2.CR2 IMG_4.CR2 IMG_6.CR2 " ] || fail "trash holds: '$trashed'"
-[ "$kept" = "IMG_1.CR2 IMG_2.NEF IMG_3.CR2 IMG_5.CR2 " ] || fail "RAW folder holds: '$kept'"
+trashed=$(files "$work/home/.local/share/Trash/files")
+kept=$(files "$work/shoot/RAW")
+expected='"IMG\302\2407.CR2" "IMG_2.CR2" "IMG_4.CR2" "IMG_6.CR2" "IMG_8.CR2" "IMG_8.cr2" "IMG_9.CR2" "junk\nIMG_1.CR2" '
+[ "$trashed" = "$expected" ] || fail "trash holds: '$trashed'"
+[ "$kept" = '"IMG 7.CR2" "IMG_1.CR2" "IMG_2.NEF" "IMG_3.CR2" "IMG_5.CR2" ' ] ||
+    fail "RAW folder holds: '$kept'"
+[ "$(cat "$work/home/.local/share/Trash/files/IMG_8.cr2")" = lower ] || fail "IMG_8.cr2 is not its own file"
 grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" || fail "the type choice was not saved"
 grep -q "^Path=$work/shoot/RAW/IMG_4.CR2$" "$work/home/.local/share/Trash/info/IMG_4.CR2.trashinfo" ||
     fail "info file does not name the original path"
