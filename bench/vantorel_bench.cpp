@@ -3,7 +3,7 @@
 #include "Unit1.h"
 #include "folderlisting.h"
 #include "memory.h"
-#include "orphans.h"
+#include "shootscan.h"
 #include "trash.h"
 
 #include <QApplication>
@@ -106,13 +106,11 @@ int main(int argc, char *argv[])
     if (command == "scan") {
         QElapsedTimer timer;
         timer.start();
-        const NameList jpg = listFilesByPattern(dir + QStringLiteral("/*.JPG"));
-        const NameList raw = listFilesByPattern(resolveRawFolder(dir) + QStringLiteral("/*.CR2"));
-        const NameList pending = findOrphans(jpg, raw, QStringLiteral("CR2"));
-        const QString text = joinInFolderOrder(pending);
+        const ShootScan scan = scanShoot(dir, QStringLiteral("CR2"));
+        const QString text = scan.pendingLines.joined(u'\n');
         print("scan_ms", ms(timer));
-        print("pending", double(pending.size()));
-        return text.isEmpty() && !pending.isEmpty();
+        print("pending", double(scan.pendingLines.size()));
+        return text.isEmpty() && !scan.pendingLines.isEmpty();
     }
     if (command == "trash") {
         QStringList names;

@@ -200,8 +200,12 @@ QByteArray nameFromDisplay(QStringView text)
             i += 2;
             continue;
         }
-        // A lone surrogate has no UTF-8 form; it can name no file.
-        appendUtf8(bytes, c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
+        // A lone surrogate has no UTF-8 form: it can name no file, so it
+        // reads as a NUL, which no name holds, rather than as another character.
+        if (c.isSurrogate())
+            bytes.append('\0');
+        else
+            appendUtf8(bytes, char32_t(c.unicode()));
         ++i;
     }
     return bytes;

@@ -20,7 +20,8 @@
 QString displayName(QByteArrayView name);
 void appendDisplayName(QString &text, QByteArrayView name);
 
-// The bytes a line of text names (the inverse of displayName).
+// The bytes a line of text names (the inverse of displayName). A lone
+// surrogate, which no name can hold, reads as a NUL.
 QByteArray nameFromDisplay(QStringView text);
 
 // Whether a character is shown escaped (\uXXXX, or \xHH below U+0080).

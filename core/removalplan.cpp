@@ -96,15 +96,20 @@ LinePlan RemovalPlanner::resolve(QStringView line) const
         plan.fate = LineFate::Blank;
         return plan;
     }
-    if (isRefused(nameFromDisplay(line)) || isRefused(nameFromDisplay(trimmed))) {
+    if (isRefused(nameFromDisplay(line))) {
         plan.fate = LineFate::Refused;
         return plan;
     }
     bool ambiguous = false;
     qsizetype entry = find(line, &ambiguous);
     // A file whose name really has the blank wins; only then is it dropped.
-    if (entry < 0 && !ambiguous && trimmed.size() != line.size())
+    if (entry < 0 && !ambiguous && trimmed.size() != line.size()) {
+        if (isRefused(nameFromDisplay(trimmed))) {
+            plan.fate = LineFate::Refused;
+            return plan;
+        }
         entry = find(trimmed, &ambiguous);
+    }
     if (ambiguous) {
         plan.fate = LineFate::Ambiguous;
         return plan;

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace
@@ -141,6 +142,15 @@ QString joinPath(const QString &folder, const QString &name)
 namespace
 {
 
+EntryKind kindOf(const struct stat &st)
+{
+    if (S_ISREG(st.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
+}
+
 EntryKind kindOf(int dirFd, const dirent *entry)
 {
     switch (entry->d_type) {
@@ -157,20 +167,33 @@ EntryKind kindOf(int dirFd, const dirent *entry)
     struct stat st;
     if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::Unknown;
-    if (S_ISREG(st.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(st.st_mode))
+    return kindOf(st);
+}
+
+// A link to a folder counts as a folder, as everywhere in a listing.
+EntryKind followLink(int dirFd, const char *name, EntryKind kind)
+{
+    struct stat st;
+    if (kind == EntryKind::Link && fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
         return EntryKind::Folder;
-    if (!S_ISLNK(st.st_mode))
-        return EntryKind::Other;
-    // A link to a folder counts as a folder, as everywhere in a listing.
-    return fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode) ? EntryKind::Folder
-                                                                             : EntryKind::Link;
+    return kind;
 }
 
 } // namespace
 
-FolderSnapshot readFolder(int dirFd, const QByteArray &path)
+bool keepsInodeNumbers(quint64 fileSystemType)
+{
+    switch (fileSystemType) {
+    case 0x4d44:     // FAT12/16/32, vfat
+    case 0x2011BAB0: // exFAT
+    case 0x65735546: // FUSE: exfat-fuse, ntfs-3g and the like
+        return false;
+    default:
+        return true;
+    }
+}
+
+FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
 {
     FolderSnapshot snapshot;
     snapshot.path = path;
@@ -188,19 +211,33 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path)
     snapshot.opened = true;
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
+    struct statfs fs;
+    snapshot.lastingInodes =
+        trustInodes && fstatfs(fd, &fs) == 0 && keepsInodeNumbers(quint64(fs.f_type));
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         appendDisplayName(snapshot.names.buffer(), entry->d_name);
         snapshot.names.keepPending();
         snapshot.inodes.append(entry->d_ino);
-        snapshot.kinds.append(kindOf(fd, entry));
+        if (snapshot.lastingInodes) {
+            snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
+            continue;
+        }
+        struct stat file;
+        const bool known = fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0;
+        snapshot.kinds.append(
+            known ? followLink(fd, entry->d_name, kindOf(file)) : EntryKind::Unknown);
+        snapshot.sizes.append(known ? qint64(file.st_size) : -1);
+        snapshot.mtimes.append(known ? qint64(file.st_mtim.tv_sec) * 1000000000 +
+                                           file.st_mtim.tv_nsec
+                                     : -1);
     }
     closedir(dir);
     return snapshot;
 }
 
-FolderSnapshot readFolder(const QByteArray &path)
+FolderSnapshot readFolder(const QByteArray &path, bool trustInodes)
 {
     const int fd = open(path.isEmpty() ? "/" : path.constData(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -209,7 +246,7 @@ FolderSnapshot readFolder(const QByteArray &path)
         missing.path = path;
         return missing;
     }
-    FolderSnapshot snapshot = readFolder(fd, path);
+    FolderSnapshot snapshot = readFolder(fd, path, trustInodes);
     close(fd);
     return snapshot;
 }

@@ -48,15 +48,25 @@ QString joinPath(const QString &folder, const QString &name);
 
 // One folder as read at one moment: every entry, with what identifies it, so
 // that a later step can tell whether a name still stands for the same file.
+// Where inode numbers last, the folder's listing tells a file from its
+// replacement for free. FAT and exFAT (every camera card) and FUSE make them
+// up anew whenever a file is not in memory: there each entry's size and
+// modification time are read instead.
 struct FolderSnapshot {
-    QByteArray path;      // as it was opened
-    bool opened = false;  // false: missing or unreadable, and nothing is listed
-    quint64 device = 0;   // of the folder itself
+    QByteArray path;       // as it was opened
+    bool opened = false;   // false: missing or unreadable, and nothing is listed
+    quint64 device = 0;    // of the folder itself
     quint64 inode = 0;
-    NameList names;       // every entry, shown by displayName(), in the order read
+    bool lastingInodes = true;
+    NameList names;        // every entry, shown by displayName(), in the order read
     QList<quint64> inodes; // per entry, as the folder reported it
     QList<EntryKind> kinds; // per entry
+    QList<qint64> sizes;    // per entry, only without lasting inodes (-1: unknown)
+    QList<qint64> mtimes;   // the same, in nanoseconds
 };
-FolderSnapshot readFolder(const QByteArray &path);
+// Whether a file system (statfs's f_type) keeps a file's inode number while it exists.
+bool keepsInodeNumbers(quint64 fileSystemType);
+// `trustInodes` false reads every entry's size and time whatever the file system.
+FolderSnapshot readFolder(const QByteArray &path, bool trustInodes = true);
 // The same of a folder already open; `dirFd` stays open and is not moved.
-FolderSnapshot readFolder(int dirFd, const QByteArray &path);
+FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes = true);

@@ -75,6 +75,7 @@ void RemovalRequest::plan(const QStringList &lines)
         const LinePlan &plan = plans[i];
         item.failure.problem = problemOf(plan.fate);
         if (plan.entry >= 0) {
+            item.entry = plan.entry;
             item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
             item.failure.path = joined(m_scan.raw.path, item.name);
             item.inode = m_scan.raw.inodes[plan.entry];
@@ -115,21 +116,32 @@ void RemovalRequest::check(qsizetype from)
                 m_items[i].failure = Failure{problem, error, path, -1};
         }
     };
-    const QByteArray &folder = m_scan.raw.path;
+    const FolderSnapshot &scanned = m_scan.raw;
+    const QByteArray &folder = scanned.path;
     if (m_folderFd < 0) {
         m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_folderFd < 0)
-            return failAll(errno == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable,
-                           errno, folder);
+        if (m_folderFd < 0) {
+            const int error = errno;
+            return failAll(error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable,
+                           error, folder);
+        }
         struct stat st;
         char resolved[PATH_MAX];
         struct stat canonical;
+        if (fstat(m_folderFd, &st) != 0 || !realpath(folder.constData(), resolved) ||
+            stat(resolved, &canonical) != 0) {
+            const int error = errno;
+            close(m_folderFd);
+            m_folderFd = -1;
+            return failAll(Problem::RawFolderUnreadable, error, folder);
+        }
         // The folder read at the click must be the one the scan read: another
-        // card at the same place, or a link put in its place, is not.
-        if (fstat(m_folderFd, &st) != 0 || st.st_dev != m_scan.raw.device ||
-            st.st_ino != m_scan.raw.inode || !realpath(folder.constData(), resolved) ||
-            stat(resolved, &canonical) != 0 || canonical.st_dev != st.st_dev ||
-            canonical.st_ino != st.st_ino) {
+        // card at the same place, or a link put in its place, is not. A card
+        // makes up its folders' inode numbers too: there the files tell.
+        const bool same = quint64(st.st_dev) == scanned.device &&
+                          (!scanned.lastingInodes || quint64(st.st_ino) == scanned.inode) &&
+                          canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
+        if (!same) {
             close(m_folderFd);
             m_folderFd = -1;
             return failAll(Problem::Changed, 0, folder);
@@ -139,30 +151,42 @@ void RemovalRequest::check(qsizetype from)
     }
 
     // Each entry as the folder lists it now, against what the scan saw.
-    const FolderSnapshot now = readFolder(m_folderFd, folder);
     QHash<QStringView, quint64> inodeNow;
-    inodeNow.reserve(now.names.size());
-    for (qsizetype i = 0; i < now.names.size(); ++i)
-        inodeNow.insert(now.names.at(i), now.inodes[i]);
+    FolderSnapshot now;
+    if (scanned.lastingInodes) {
+        now = readFolder(m_folderFd, folder);
+        inodeNow.reserve(now.names.size());
+        for (qsizetype i = 0; i < now.names.size(); ++i)
+            inodeNow.insert(now.names.at(i), now.inodes[i]);
+    }
 
     for (qsizetype i = from; i < m_items.size(); ++i) {
         RemovalItem &item = m_items[i];
         if (!toMove(item))
             continue;
-        const QString shown = displayName(item.name);
-        const auto found = inodeNow.constFind(QStringView(shown));
-        if (found == inodeNow.constEnd()) {
-            item.failure.problem = Problem::Gone;
-            continue;
-        }
-        if (found.value() != item.inode) {
-            item.failure.problem = Problem::Changed;
-            continue;
+        if (scanned.lastingInodes) {
+            const QString shown = displayName(item.name);
+            const auto found = inodeNow.constFind(QStringView(shown));
+            if (found == inodeNow.constEnd()) {
+                item.failure.problem = Problem::Gone;
+                continue;
+            }
+            if (found.value() != item.inode) {
+                item.failure.problem = Problem::Changed;
+                continue;
+            }
         }
         struct stat st;
         if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
                                    item.failure.path, -1};
+            continue;
+        }
+        if (!scanned.lastingInodes &&
+            (qint64(st.st_size) != scanned.sizes.value(item.entry, -2) ||
+             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec !=
+                 scanned.mtimes.value(item.entry, -2))) {
+            item.failure.problem = Problem::Changed;
             continue;
         }
         struct stat target;

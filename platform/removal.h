@@ -16,6 +16,7 @@ struct RemovalItem {
     Failure failure;         // Problem::None: it goes (or went) to the trash
     bool moved = false;
     qsizetype sameAs = -1;   // names the same file as that earlier item, and shares its fate
+    qsizetype entry = -1;    // its entry in the scan's RAW folder
     QByteArray name;         // the file's name as bytes
     qint64 size = 0;         // its own size (a link's, not its target's)
     quint64 device = 0;      // what it was when checked, to see it is still the same

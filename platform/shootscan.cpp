@@ -5,14 +5,14 @@
 
 #include <QFile>
 
-ShootScan scanShoot(const QString &jpgFolder, const QString &fileType)
+ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trustInodes)
 {
     ShootScan scan;
     scan.jpgFolder = jpgFolder;
     scan.fileType = fileType;
     scan.rawFolder = resolveRawFolder(jpgFolder);
     scan.jpgNames = listFilesByPattern(jpgFolder + QStringLiteral("/*.JPG"));
-    scan.raw = readFolder(QFile::encodeName(scan.rawFolder));
+    scan.raw = readFolder(QFile::encodeName(scan.rawFolder), trustInodes);
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);

@@ -20,4 +20,5 @@ struct ShootScan {
     QList<qsizetype> pendingEntries; // per line: its entry of `raw`
 };
 
-ShootScan scanShoot(const QString &jpgFolder, const QString &fileType);
+// `trustInodes` false: tell files apart as on a card, whatever the file system.
+ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trustInodes = true);

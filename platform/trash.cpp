@@ -221,7 +221,7 @@ TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
 
     // The home trash serves the mount it is (or would be made) on.
     QByteArray existing = m_homeTrash;
-    struct stat st;
+    struct stat st {};
     while (lstat(existing.constData(), &st) != 0 && existing != "/")
         existing = parentOf(existing);
     quint64 homeMount = 0;
@@ -401,7 +401,7 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         }
         // The record must be whole before the file goes: a trash entry
         // without it is one no file manager can restore.
-        bool written = writeAll(fd, info) && fdatasync(fd) == 0;
+        bool written = writeAll(fd, info);
         int error = written ? 0 : errno;
         if (close(fd) != 0 && written) {
             written = false;
@@ -433,6 +433,10 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
 TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
 {
     TrashOutcome outcome;
+    if (!path.startsWith('/')) {
+        outcome.failure = failed(Problem::Refused, 0, path);
+        return outcome;
+    }
     const QByteArray folder = parentOf(path);
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     char resolved[PATH_MAX];
@@ -451,6 +455,8 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
         outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno, path);
     } else if (S_ISDIR(st.st_mode)) {
         outcome.failure = failed(Problem::Folder, 0, path);
+    } else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        outcome.failure = failed(Problem::NotAFile, 0, path);
     } else {
         outcome = move(locate(fd, QByteArray(resolved)), fd, QByteArray(resolved), name);
     }

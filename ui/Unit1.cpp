@@ -366,7 +366,8 @@ void TForm1::Button2Click()
             continue;
         remaining.append(line);
         Failure failure;
-        if (it != result.byLine.constEnd())
+        // A line naming a file an earlier line named is reported with that line.
+        if (it != result.byLine.constEnd() && it->sameAs < 0)
             failure = it->failure;
         else if (line.contains(QChar(0)))
             failure.problem = Problem::Refused;
@@ -388,11 +389,12 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     RemovalResult result;
     const QStringList paths = DFile.split(QChar(0), Qt::SkipEmptyParts);
     if (!m_scan) {
+        const QString prefix = joinPath(scannedRawFolder(), QString());
         for (const QString &path : paths) {
             RemovalItem item;
-            item.line = path;
+            item.line = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
             item.failure.problem = Problem::NotScanned;
-            result.byLine.insert(path, item);
+            result.byLine.insert(item.line, item);
         }
         return result;
     }

@@ -189,7 +189,7 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
                                    .arg(moved)
                                    .arg(fileType) +
                                restore
-                         : QStringLiteral("已取消，没有文件移到回收站，\r待删列表没有变。");
+                         : QStringLiteral("已取消，没有文件移到回收站。");
     if (moved > 0)
         return QString::number(moved) + QStringLiteral("个") + fileType +
                QStringLiteral("文件删除完成，\r") + restore;

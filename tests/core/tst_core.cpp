@@ -486,6 +486,11 @@ void TestCore::removalPlan_data()
                        "\\x2E\\x2E"}
         << QStringList{"refused", "refused", "refused", "refused", "refused", "refused",
                        "refused", "refused", "refused"};
+    QTest::newRow("a real name of blanks and dots") << QStringList{" .."} << none
+                                                   << QStringList{" .."} << QStringList{"move:0"};
+    QTest::newRow("a lone surrogate names nothing")
+        << QStringList{"a\uFFFD.CR2"} << none << QStringList{QString("a") + QChar(0xD800) + ".CR2"}
+        << QStringList{"refused"};
     QTest::newRow("three dots is a name") << QStringList{"..."} << none << QStringList{"..."}
                                           << QStringList{"move:0"};
     QTest::newRow("a line break inside a name")
