@@ -5,19 +5,6 @@
 
 #include <stdexcept>
 
-// A failure of a platform service, carrying the message the user is shown.
-class PlatformError : public std::runtime_error
-{
-public:
-    explicit PlatformError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // Why a file was not moved to the trash. The platform says what failed, with
 // the errno of the very call that failed and the path it was made on; the
@@ -39,6 +26,9 @@ enum class Problem {
     InfoNotWritten,      // the trash's record of the file cannot be written (errno, path)
     NotMoved,            // the move into the trash failed (errno, path)
     TooManyNames,        // the trash holds too many files of that name
+    SettingsNotAFile,    // the settings file is a FIFO, device or folder: not read, never replaced
+    SettingsTooLarge,    // the settings file is larger than any the program writes
+    SettingsLineBreak,   // a value to save holds a line break, which would add lines
 };
 
 struct Failure {
@@ -46,4 +36,25 @@ struct Failure {
     int error = 0;     // errno of the call that failed, 0 where none did
     QByteArray path;   // what that call was made on
     qint64 owner = -1; // the owner of `path` where access was refused, else -1
+};
+
+// A failure of a platform service: either a kind for the window to word, or
+// (for the settings file's refused write) the message the user is shown.
+class PlatformError : public std::runtime_error
+{
+public:
+    explicit PlatformError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    explicit PlatformError(const Failure &failure)
+        : std::runtime_error("platform failure"), m_failure(failure)
+    {
+    }
+    const QString &message() const { return m_message; }
+    const Failure &failure() const { return m_failure; }
+
+private:
+    QString m_message;
+    Failure m_failure;
 };

@@ -3,7 +3,14 @@
 #include "errors.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,15 +43,143 @@ bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr
     return true;
 }
 
+enum class Read { Ok, Missing, Unreadable, NotAFile, TooLarge };
+
+// The whole file, if it is a regular file of a sane size. A FIFO or a device
+// in its place is opened without waiting and never read.
+Read readFile(const QByteArray &path, QByteArray *data, int *error)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return errno == ENOENT ? Read::Missing : Read::Unreadable;
+    }
+    struct stat st;
+    Read result = Read::Ok;
+    if (fstat(fd, &st) != 0) {
+        *error = errno;
+        result = Read::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = Read::NotAFile;
+    } else if (st.st_size > IniFile::MaxFileSize) {
+        result = Read::TooLarge;
+    } else {
+        // Read to the end, however the size changes meanwhile, but never past the cap.
+        data->resize(qsizetype(st.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == data->size()) {
+                if (data->size() > IniFile::MaxFileSize) {
+                    result = Read::TooLarge;
+                    break;
+                }
+                data->resize(qMin<qsizetype>(data->size() * 2 + 1, IniFile::MaxFileSize + 1));
+            }
+            const ssize_t n = read(fd, data->data() + got, size_t(data->size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                *error = errno;
+                result = Read::Unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        data->truncate(got);
+    }
+    close(fd);
+    return result;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Writes `data` to a new file beside `target` and renames it over. Every byte
+// is known written and synced first, so a full disk or a crash leaves the old
+// file whole. An existing file's mode and owner carry over.
+bool replaceFile(const QByteArray &target, const QByteArray &data, const struct stat *old)
+{
+    const QByteArray temporary = target + ".XXXXXX";
+    QByteArray name = temporary;
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (old) {
+        ok = fchmod(fd, old->st_mode & 07777) == 0;
+        // Only root may give a file away; for anyone else it is theirs already.
+        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM)
+            ok = false;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        ok = fchmod(fd, 0666 & ~mask) == 0;
+    }
+    ok = ok && writeAll(fd, data) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(name.constData(), target.constData()) == 0) {
+        // The rename itself is on disk only once the folder is.
+        const int dir = open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
+    unlink(name.constData());
+    return false;
+}
+
+// An exclusive lock on a file beside the settings, held for one read-change-
+// replace. Where it cannot be had (a folder nobody may write), the write
+// itself will tell.
+class SideLock
+{
+public:
+    explicit SideLock(const QByteArray &path)
+        : m_fd(open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
+    {
+        if (m_fd >= 0) {
+            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~SideLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd); // releases the lock
+    }
+    SideLock(const SideLock &) = delete;
+    SideLock &operator=(const SideLock &) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
-IniFile::Parsed IniFile::load() const
+IniFile::Parsed IniFile::parse(QByteArray data)
 {
     Parsed parsed;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return parsed;
-    QByteArray data = file.readAll();
     if (data.startsWith(Bom)) {
         parsed.bom = true;
         data.remove(0, Bom.size());
@@ -55,12 +190,13 @@ IniFile::Parsed IniFile::load() const
     QList<QByteArray> raw = data.split('\n');
     if (parsed.endsWithNewline)
         raw.removeLast();
-    for (QByteArray &text : raw) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
         Line line;
-        line.crlf = text.endsWith('\r');
+        // A CR ends a line only before its LF: a last line without one keeps its CR.
+        line.crlf = raw[i].endsWith('\r') && (i + 1 < raw.size() || parsed.endsWithNewline);
         if (line.crlf)
-            text.chop(1);
-        line.text = std::move(text);
+            raw[i].chop(1);
+        line.text = std::move(raw[i]);
         parsed.lines.append(std::move(line));
     }
     return parsed;
@@ -68,8 +204,22 @@ IniFile::Parsed IniFile::load() const
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
+    const QByteArray path = QFile::encodeName(m_path);
+    QByteArray data;
+    int error = 0;
+    switch (readFile(path, &data, &error)) {
+    case Read::Ok:
+        break;
+    case Read::Missing:
+    case Read::Unreadable:
+        return def;
+    case Read::NotAFile:
+        throw PlatformError(Failure{Problem::SettingsNotAFile, 0, path, -1});
+    case Read::TooLarge:
+        throw PlatformError(Failure{Problem::SettingsTooLarge, 0, path, -1});
+    }
     bool inSection = false;
-    for (const Line &line : load().lines) {
+    for (const Line &line : parse(std::move(data)).lines) {
         const QString text = decoded(line.text);
         const QString header = sectionName(text);
         if (!header.isNull()) {
@@ -85,7 +235,32 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value) const
 {
-    Parsed parsed = load();
+    const QByteArray path = QFile::encodeName(m_path);
+    // A value is one line: a folder named "a\nFileType1=DNG" must not become two.
+    for (const QString *text : {&section, &key, &value}) {
+        if (text->contains(u'\n') || text->contains(u'\r') || text->contains(QChar(0)))
+            throw PlatformError(Failure{Problem::SettingsLineBreak, 0, path, -1});
+    }
+    const PlatformError refused(QStringLiteral("Unable to write to %1").arg(m_path));
+
+    SideLock lock(path);
+    // A link is written through: the file it names is the settings file.
+    QByteArray target = path;
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.constData(), resolved))
+            throw refused;
+        target = resolved;
+    }
+    QByteArray data;
+    int error = 0;
+    const Read read = readFile(target, &data, &error);
+    if (read != Read::Ok && read != Read::Missing)
+        throw refused; // never replace what could not be read first
+    const bool exists = read == Read::Ok && stat(target.constData(), &st) == 0;
+
+    Parsed parsed = parse(std::move(data));
     QList<Line> &lines = parsed.lines;
     // New lines follow the file's own line ends.
     const bool crlf = !lines.isEmpty() && lines.first().crlf;
@@ -122,15 +297,13 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         }
     }
 
-    QByteArray data = parsed.bom ? Bom : QByteArray();
+    QByteArray out = parsed.bom ? Bom : QByteArray();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        data += lines[i].text;
+        out += lines[i].text;
         const bool last = i == lines.size() - 1;
         if (!last || parsed.endsWithNewline || !replaced)
-            data += lines[i].crlf ? "\r\n" : "\n";
+            out += lines[i].crlf ? "\r\n" : "\n";
     }
-
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw PlatformError(QStringLiteral("Unable to write to %1").arg(m_path));
+    if (!replaceFile(target, out, exists ? &st : nullptr))
+        throw refused;
 }

@@ -9,18 +9,29 @@
 // dropped, values read back up to 2047 characters. A write changes only the
 // line of its key (or adds it) and keeps every other line as it was. Each call
 // opens the file, reads or writes it, and lets it go; nothing is cached.
+//
+// Only a regular file of at most MaxFileSize bytes is read; anything else is
+// reported and never replaced. A link is written through to its target,
+// which keeps its mode and owner.
 class IniFile
 {
 public:
     static constexpr int MaxValueLength = 2047;
+    static constexpr qint64 MaxFileSize = 1 << 20;
 
     explicit IniFile(QString path) : m_path(std::move(path)) {}
 
     const QString &path() const { return m_path; }
 
+    // A missing or unreadable file reads as `def`. Throws PlatformError for a
+    // file that is no regular file or is too large.
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
 
-    // Replaces the file atomically. Throws PlatformError "Unable to write to <path>".
+    // Replaces the file atomically, under a lock on "<file>.lock" so that two
+    // programs writing at once lose neither write. Every byte is written and
+    // synced before the old file is replaced; a file that cannot be read first
+    // is never replaced. Throws PlatformError "Unable to write to <path>", or
+    // one with a kind for a value holding a line break.
     void WriteString(const QString &section, const QString &key, const QString &value) const;
 
 private:
@@ -33,7 +44,7 @@ private:
         bool bom = false;
         bool endsWithNewline = true;
     };
-    Parsed load() const;
+    static Parsed parse(QByteArray data);
 
     QString m_path;
 };

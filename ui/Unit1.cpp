@@ -113,7 +113,9 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
     try {
         handler();
     } catch (const PlatformError &error) {
-        m_errors->showError(error.message());
+        m_errors->showError(error.failure().problem == Problem::None
+                                ? error.message()
+                                : describeFailure(error.failure()));
     } catch (const std::exception &error) {
         m_errors->showError(QString::fromLocal8Bit(error.what()));
     }
@@ -435,23 +437,39 @@ void TForm1::saveSetting(const QString &key, const QString &value)
     try {
         IniFile(m_settingsPath).WriteString(SettingSection, key, value);
     } catch (const PlatformError &error) {
-        m_errors->showError(error.message());
+        reportSettingsError(error);
     }
+}
+
+void TForm1::reportSettingsError(const PlatformError &error)
+{
+    const QString text = error.failure().problem == Problem::None
+                             ? error.message()
+                             : describeFailure(error.failure());
+    if (m_settingsErrorsShown.contains(text))
+        return;
+    m_settingsErrorsShown.append(text);
+    m_errors->showError(text);
 }
 
 void TForm1::restoreSettings()
 {
     const IniFile ini(m_settingsPath);
     QString lastPath;
-    if (QFileInfo::exists(m_settingsPath)) {
-        FileType = ini.ReadString(SettingSection, TypeKey, QString());
-        lastPath = ini.ReadString(SettingSection, PathKey, QString());
+    if (QFileInfo::exists(m_settingsPath) || QFileInfo(m_settingsPath).isSymLink()) {
+        try {
+            FileType = ini.ReadString(SettingSection, TypeKey, QString());
+            lastPath = ini.ReadString(SettingSection, PathKey, QString());
+        } catch (const PlatformError &error) {
+            // A file that is none of ours: start as if it held nothing, and leave it be.
+            reportSettingsError(error);
+        }
     } else {
         try {
             ini.WriteString(SettingSection, PathKey, QStringLiteral("/"));
             ini.WriteString(SettingSection, TypeKey, QStringLiteral("CR2"));
         } catch (const PlatformError &error) {
-            m_errors->showError(error.message());
+            reportSettingsError(error);
         }
     }
 

@@ -88,6 +88,8 @@ private:
     void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
+    // A settings failure is told once a run: the next click would only repeat it.
+    void reportSettingsError(const class PlatformError &error);
     void restoreSettings();
     void applyOuterSize();
     void setStatus(const QColor &color, const QString &text);
@@ -100,6 +102,7 @@ private:
     ErrorReporter *m_errors;
     RemovalDialogs *m_dialogs;
     QString m_settingsPath;
+    QStringList m_settingsErrorsShown;
     bool m_shown = false;
     bool m_outerSizeSet = false;
 };

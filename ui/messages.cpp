@@ -119,6 +119,14 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("无法移到回收站：%1").arg(why);
     case Problem::TooManyNames:
         return QStringLiteral("回收站中同名的文件太多");
+    case Problem::SettingsNotAFile:
+        return QStringLiteral("设置文件 %1 不是普通文件，没有读取，也不会改写。").arg(path);
+    case Problem::SettingsTooLarge:
+        return QStringLiteral("设置文件 %1 太大（超过 1 MB），不是本软件写的，没有读取，也不会改写。")
+            .arg(path);
+    case Problem::SettingsLineBreak:
+        return QStringLiteral("文件夹名中含有换行符，无法记在设置文件 %1 中；下次启动不会打开这个文件夹。")
+            .arg(path);
     }
     return why;
 }

@@ -8,6 +8,42 @@
 
 #include "testfiles.h"
 
+#include <QProcess>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Fills a file system until only `leftFree` bytes are left.
+void fill(const QString &path, int leftFree)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'f');
+    while (write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    while (write(fd, "f", 1) > 0) {
+    }
+    if (leftFree > 0)
+        QVERIFY(ftruncate(fd, lseek(fd, 0, SEEK_END) - leftFree) == 0);
+    close(fd);
+}
+
+} // namespace
+
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -22,6 +58,14 @@ private slots:
     void refusedWrite_data();
     void refusedWrite();
     void handEditCountsAtOnce();
+    void lineBreakInAValueIsRefused();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void notARegularFile_data();
+    void notARegularFile();
+    void unreadableFileIsNeverReplaced();
+    void linkIsWrittenThrough();
+    void twoWritersLoseNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -134,6 +178,10 @@ void TestIniFile::write_data()
     QTest::newRow("utf-8 written") << QByteArray("[Setting]\n") << "Setting"
                                    << "path1"
                                    << "/照片" << QByteArray("[Setting]\npath1=/照片\n");
+    QTest::newRow("a last line ending in CR keeps it")
+        << QByteArray("[Setting]\r\npath1=/a\r\nx=1\r") << "Setting"
+        << "path1"
+        << "/b" << QByteArray("[Setting]\r\npath1=/b\r\nx=1\r");
 }
 
 void TestIniFile::write()
@@ -189,6 +237,182 @@ void TestIniFile::handEditCountsAtOnce()
     ini.WriteString("Setting", "FileType1", "CR2");
     writeAll(m_path, "[Setting]\nFileType1=DNG\n");
     QCOMPARE(ini.ReadString("Setting", "FileType1", QString()), QString("DNG"));
+}
+
+void TestIniFile::lineBreakInAValueIsRefused()
+{
+    const QByteArray before = "[Setting]\npath1=/a\nFileType1=CR2\n";
+    writeAll(m_path, before);
+    try {
+        IniFile(m_path).WriteString("Setting", "path1", "/tmp/a\nFileType1=DNG");
+        QFAIL("a value with a line break was written");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.failure().problem, Problem::SettingsLineBreak);
+    }
+    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(IniFile(m_path).ReadString("Setting", "FileType1", QString()), QString("CR2"));
+}
+
+void TestIniFile::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("leftFree");
+    QTest::newRow("full") << 0;
+    QTest::newRow("4 KB free, 10 KB to write") << 4096;
+}
+
+void TestIniFile::fullDiskKeepsTheOldFile()
+{
+    QFETCH(int, leftFree);
+    const QString disk = m_dir->filePath("disk");
+    QVERIFY(QDir().mkdir(disk));
+    if (!run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}))
+        QSKIP("mounting a tmpfs is not allowed here");
+    auto unmount = qScopeGuard([&] { run("umount", {"-l", disk}); });
+    const QString path = disk + "/Vantorel.ini";
+    const QByteArray before = "[Setting]\npath1=/photos\nFileType1=CR2\n";
+    writeAll(path, before);
+    fill(disk + "/filler", leftFree);
+
+    try {
+        IniFile(path).WriteString("Setting", "path1", QString(10 * 1024, 'x'));
+        QFAIL("the write on a full disk was not refused");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.message(), "Unable to write to " + path);
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"filler", "Vantorel.ini", "Vantorel.ini.lock"})); // no half-written copy left
+}
+
+void TestIniFile::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("a FIFO") << "fifo" << int(Problem::SettingsNotAFile);
+    QTest::newRow("a link to /dev/zero") << "zero" << int(Problem::SettingsNotAFile);
+    QTest::newRow("a folder") << "folder" << int(Problem::SettingsNotAFile);
+    QTest::newRow("2 MB") << "large" << int(Problem::SettingsTooLarge);
+}
+
+void TestIniFile::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, problem);
+    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray large = "[Setting]\npath1=/a\n" + QByteArray(2 << 20, ';');
+    if (kind == "fifo")
+        QVERIFY(mkfifo(path.constData(), 0644) == 0);
+    else if (kind == "zero")
+        QVERIFY(symlink("/dev/zero", path.constData()) == 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(m_path));
+    else
+        writeAll(m_path, large);
+
+    // Neither read nor write waits or reads without end.
+    try {
+        IniFile(m_path).ReadString("Setting", "path1", QString());
+        QFAIL("read without a word");
+    } catch (const PlatformError &error) {
+        QCOMPARE(int(error.failure().problem), problem);
+    }
+    QVERIFY_THROWS_EXCEPTION(PlatformError,
+                             IniFile(m_path).WriteString("Setting", "path1", "/b"));
+    struct stat st;
+    QVERIFY(lstat(path.constData(), &st) == 0);
+    if (kind == "fifo")
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else if (kind == "zero")
+        QVERIFY(S_ISLNK(st.st_mode));
+    else if (kind == "large")
+        QCOMPARE(readAll(m_path), large);
+}
+
+void TestIniFile::unreadableFileIsNeverReplaced()
+{
+    // Root reads everything: the writer here is "nobody", whose file it is
+    // to write but not to read.
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody || getuid() != 0)
+        QSKIP("needs root and the user nobody");
+    QVERIFY(chown(QFile::encodeName(m_dir->path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    const QByteArray before = "[Setting]\npath1=/a\nFileType1=CR2\n; notes\n";
+    writeAll(m_path, before);
+    const QByteArray path = QFile::encodeName(m_path);
+    QVERIFY(chown(path.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    QVERIFY(chmod(path.constData(), 0200) == 0);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(3);
+        try {
+            IniFile(m_path).WriteString("Setting", "path1", "/b");
+        } catch (const PlatformError &) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // refused
+    QCOMPARE(readAll(m_path), before);
+}
+
+void TestIniFile::linkIsWrittenThrough()
+{
+    // Settings kept elsewhere and linked in: the target is updated, keeping
+    // its mode and owner, and the link stays a link.
+    const QString target = m_dir->filePath("kept/settings.ini");
+    QVERIFY(QDir().mkpath(m_dir->filePath("kept")));
+    writeAll(target, "[Setting]\npath1=/a\n");
+    const QByteArray targetPath = QFile::encodeName(target);
+    QVERIFY(chmod(targetPath.constData(), 0640) == 0);
+    QVERIFY(chown(targetPath.constData(), 65534, 65534) == 0 || getuid() != 0);
+    struct stat before;
+    QVERIFY(stat(targetPath.constData(), &before) == 0);
+    QVERIFY(QFile::link(target, m_path));
+
+    IniFile(m_path).WriteString("Setting", "path1", "/b");
+    QVERIFY(QFileInfo(m_path).isSymLink());
+    QCOMPARE(readAll(target), QByteArray("[Setting]\npath1=/b\n"));
+    struct stat after;
+    QVERIFY(stat(targetPath.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+}
+
+void TestIniFile::twoWritersLoseNothing()
+{
+    // Two programs, each writing its own key over and over: both last values stay.
+    writeAll(m_path, "[Setting]\n");
+    constexpr int Writes = 250;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        QVERIFY(children[c] >= 0);
+        if (children[c] == 0) {
+            const QString key = c == 0 ? "path1" : "FileType1";
+            try {
+                for (int i = 1; i <= Writes; ++i)
+                    IniFile(m_path).WriteString("Setting", key, QString::number(i));
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const IniFile ini(m_path);
+    QCOMPARE(ini.ReadString("Setting", "path1", QString()), QString::number(Writes));
+    QCOMPARE(ini.ReadString("Setting", "FileType1", QString()), QString::number(Writes));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -726,6 +726,9 @@ void TestUnit1::refusedSettingsWrite()
     else
         QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
     QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + m_ini});
+    // Told once a run: further clicks would only repeat it.
+    QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
+    QCOMPARE(m_errors.messages.size(), 1);
     // Only the saving is lost: the rest of the handler still happens.
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
     QCOMPARE(FileType, action == "type" ? QString("ARW") : QString("CR2"));
