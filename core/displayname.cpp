@@ -189,7 +189,11 @@ QByteArray nameFromDisplay(QStringView text)
             if (kind == u'u') {
                 const int u = hexAt(text, i + 2, 4);
                 if (u >= 0) {
-                    appendUtf8(bytes, char32_t(u));
+                    // A surrogate is no character: like a lone one, it names nothing.
+                    if (u >= 0xD800 && u <= 0xDFFF)
+                        bytes.append('\0');
+                    else
+                        appendUtf8(bytes, char32_t(u));
                     i += 6;
                     continue;
                 }

@@ -1,6 +1,9 @@
 #include "orphans.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -137,16 +140,31 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
 }
 
 PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
-                        const QString &fileType)
+                        const QString &fileType, const NameList *folderNames)
 {
     QList<qsizetype> rawOf;
     const NameList rebuilt = findOrphans(jpgNames, rawNames, fileType, &rawOf);
 
     // A line shows the name rebuilt with the type's letters, as the scan
-    // always did, unless another file would show the same line ("IMG_5.CR2"
-    // and "IMG_5.cr2"): then each shows its own name, which no other file
-    // has. Sorted, equal lines are neighbours.
+    // always did, unless that is the name of another entry of the folder (a
+    // folder "IMG_5.CR2" beside the file "IMG_5.cr2"), or another file would
+    // show the same line ("IMG_5.CR2" and "IMG_5.cr2"): then each shows its
+    // own name, which nothing else has.
     QList<bool> ownName(rebuilt.size(), false);
+    std::unique_ptr<QSet<QStringView>> names; // every entry's name, made on first need
+    for (qsizetype i = 0; i < rebuilt.size(); ++i) {
+        const QStringView own = rawNames.at(rawOf[i]);
+        if (!folderNames || rebuilt.at(i) == own)
+            continue;
+        if (!names) {
+            names = std::make_unique<QSet<QStringView>>();
+            names->reserve(folderNames->size());
+            for (qsizetype k = 0; k < folderNames->size(); ++k)
+                names->insert(folderNames->at(k));
+        }
+        ownName[i] = names->contains(rebuilt.at(i));
+    }
+    // Sorted, equal lines are neighbours.
     auto lineOf = [&](qsizetype i) { return ownName[i] ? rawNames.at(rawOf[i]) : rebuilt.at(i); };
     QList<qsizetype> order = folderOrder(rebuilt);
     for (bool changed = true; changed;) {

@@ -17,10 +17,13 @@ QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames
 // The pending list as shown: the lines in folder order, each leading to the
 // RAW name it was listed for. No two lines are alike, so a line, unedited,
 // names exactly one file: the name rebuilt with the type's letters, or the
-// file's own name where two files would share a line.
+// file's own name where two files would share a line, or the rebuilt line is
+// another entry's name.
 struct PendingList {
     NameList lines;
     QList<qsizetype> rawIndexes; // per line: its index into the RAW names
 };
+// `folderNames`: every entry of the RAW folder, so that no line is the exact
+// name of an entry other than its own.
 PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
-                        const QString &fileType);
+                        const QString &fileType, const NameList *folderNames = nullptr);

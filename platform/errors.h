@@ -29,6 +29,8 @@ enum class Problem {
     SettingsNotAFile,    // the settings file is a FIFO, device or folder: not read, never replaced
     SettingsTooLarge,    // the settings file is larger than any the program writes
     SettingsLineBreak,   // a value to save holds a line break, which would add lines
+    FolderNotOpened,     // a folder of the folder list cannot be opened (errno, path)
+    InsideTrash,         // the RAW folder is inside a trash: its files are there already
 };
 
 struct Failure {

@@ -1,5 +1,6 @@
 #include "filecontrols.h"
 
+#include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
 
@@ -11,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <climits>
 #include <dirent.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------- DriveComboBox
 
@@ -47,7 +50,7 @@ QStringList DriveComboBox::volumesFromMountTable(const QByteArray &table)
             }
             point.append(raw[i]);
         }
-        const QString path = QFile::decodeName(point);
+        const QString path = displayName(point);
         const bool userVolume = path.startsWith(u"/media/") || path.startsWith(u"/run/media/") ||
                                 path == u"/mnt" || path.startsWith(u"/mnt/");
         if (userVolume && !volumes.contains(path))
@@ -110,7 +113,8 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    m_directory = QDir::currentPath();
+    char cwd[PATH_MAX];
+    m_directory = getcwd(cwd, sizeof cwd) ? displayName(cwd) : QStringLiteral("/");
     m_filler.request();
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (!m_filling)
@@ -129,16 +133,20 @@ QString DirectoryListBox::rowPath(int row) const
 
 void DirectoryListBox::setDirectory(const QString &path)
 {
-    QString clean = QDir::cleanPath(
-        QDir::current().absoluteFilePath(path.isEmpty() ? QStringLiteral("/") : path));
+    // Paths are shown text (see displayname.h): a relative one is taken from
+    // the process's folder, read as bytes.
+    QString absolute = path.isEmpty() ? QStringLiteral("/") : path;
+    if (!absolute.startsWith(u'/')) {
+        char cwd[PATH_MAX];
+        absolute = (getcwd(cwd, sizeof cwd) ? displayName(cwd) : QString()) + u'/' + absolute;
+    }
+    QString clean = QDir::cleanPath(absolute);
     if (clean.isEmpty())
         clean = QStringLiteral("/");
-    DIR *dir = opendir(QFile::encodeName(clean).constData());
-    if (!dir) {
-        const int error = errno;
-        throw PlatformError(QStringLiteral("无法打开文件夹“%1”：%2")
-                                .arg(clean, QString::fromLocal8Bit(std::strerror(error))));
-    }
+    const QByteArray bytes = nameFromDisplay(clean);
+    DIR *dir = opendir(bytes.constData());
+    if (!dir)
+        throw PlatformError(Failure{Problem::FolderNotOpened, errno, bytes, -1});
     closedir(dir);
     m_directory = clean;
     m_filler.request();

@@ -15,17 +15,6 @@
 namespace
 {
 
-// Most camera names are ASCII: those take one widening copy, not a decoder's pass.
-void appendFileName(QString &text, QByteArrayView name)
-{
-    const bool ascii = std::all_of(name.begin(), name.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        text.append(QLatin1StringView(name.data(), name.size()));
-    else
-        text.append(QString::fromUtf8(name));
-}
-
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -43,13 +32,6 @@ bool entryIsFolder(int dirFd, const dirent *entry)
 }
 
 } // namespace
-
-QString decodeFileName(QByteArrayView name)
-{
-    QString text;
-    appendFileName(text, name);
-    return text;
-}
 
 void sortInFolderOrder(QStringList &names)
 {
@@ -77,12 +59,10 @@ void forEachEntry(const QByteArray &folder, const std::function<void(const Folde
 namespace
 {
 
-template <typename Keep>
-NameList listNames(const QString &folder, Keep keep,
-                   void (*decode)(QString &, QByteArrayView) = appendFileName)
+template <typename Keep> NameList listNames(const QString &folder, Keep keep)
 {
     NameList names;
-    DIR *dir = opendir(folder.isEmpty() ? "/" : QFile::encodeName(folder).constData());
+    DIR *dir = opendir(folder.isEmpty() ? "/" : nameFromDisplay(folder).constData());
     if (!dir)
         return names;
     const int fd = dirfd(dir);
@@ -90,7 +70,7 @@ NameList listNames(const QString &folder, Keep keep,
         if (isDotOrDotDot(entry->d_name))
             continue;
         // Decoded once, straight into the list's buffer; the mask is matched there.
-        decode(names.buffer(), entry->d_name);
+        appendDisplayName(names.buffer(), entry->d_name);
         if (keep(names.pendingName(), fd, entry))
             names.keepPending();
         else
@@ -107,12 +87,9 @@ NameList listFilesByPattern(const QString &pattern)
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
     const WildcardMask mask(slash < 0 ? pattern : pattern.mid(slash + 1));
-    return listNames(
-        folder,
-        [&](QStringView name, int fd, const dirent *entry) {
-            return mask.matches(name) && !entryIsFolder(fd, entry);
-        },
-        appendDisplayName);
+    return listNames(folder, [&](QStringView name, int fd, const dirent *entry) {
+        return mask.matches(name) && !entryIsFolder(fd, entry);
+    });
 }
 
 QStringList listSubfolders(const QString &folder)
@@ -125,7 +102,7 @@ QString resolveRawFolder(const QString &jpgFolder)
 {
     const QString exact = joinPath(jpgFolder, QStringLiteral("RAW"));
     struct stat st;
-    if (stat(QFile::encodeName(exact).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(nameFromDisplay(exact).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return exact;
     for (const QString &name : listSubfolders(jpgFolder)) {
         if (name.compare(u"raw", Qt::CaseInsensitive) == 0)
@@ -211,6 +188,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.opened = true;
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
+    snapshot.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     struct statfs fs;
     snapshot.lastingInodes =
         trustInodes && fstatfs(fd, &fs) == 0 && keepsInodeNumbers(quint64(fs.f_type));

@@ -9,14 +9,12 @@
 
 #include <functional>
 
+// Paths and names are text as displayName() shows them (see displayname.h):
+// nameFromDisplay() turns such a text back into exactly the bytes it stands for.
+//
 // Folder enumeration of one folder (never its subfolders). "." and ".." are
 // skipped, hidden files are listed, and an entry counts as a folder when it is
 // one or is a link to one. A missing or unreadable folder lists nothing.
-
-// A folder name as the file system stores it, decoded as UTF-8 (a byte that
-// is no UTF-8 shows as U+FFFD), for the folder list. File names of a shoot are
-// shown by displayName() instead, which leads back to the bytes.
-QString decodeFileName(QByteArrayView name);
 
 // How names are ordered where a listing is shown: ignoring case, ties broken
 // by the exact name.
@@ -57,6 +55,7 @@ struct FolderSnapshot {
     bool opened = false;   // false: missing or unreadable, and nothing is listed
     quint64 device = 0;    // of the folder itself
     quint64 inode = 0;
+    qint64 modified = 0;   // the folder's modification time, in nanoseconds
     bool lastingInodes = true;
     NameList names;        // every entry, shown by displayName(), in the order read
     QList<quint64> inodes; // per entry, as the folder reported it

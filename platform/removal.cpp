@@ -41,10 +41,25 @@ QByteArray joined(const QByteArray &folder, const QByteArray &name)
     return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
+// A folder of a trash holds files already trashed: moving them again would
+// part them from their records.
+bool isInsideTrash(const QByteArray &canonicalFolder, const QByteArray &homeTrash)
+{
+    for (const QByteArray &part : canonicalFolder.split('/')) {
+        if (part == ".Trash" || part.startsWith(".Trash-"))
+            return true;
+    }
+    char home[PATH_MAX];
+    if (!realpath(homeTrash.constData(), home))
+        return false;
+    const QByteArray trash(home);
+    return canonicalFolder == trash || canonicalFolder.startsWith(trash + '/');
+}
+
 } // namespace
 
 RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
-    : m_scan(scan), m_trash(std::move(homeTrash))
+    : m_scan(scan), m_homeTrash(homeTrash), m_trash(std::move(homeTrash))
 {
 }
 
@@ -138,8 +153,10 @@ void RemovalRequest::check(qsizetype from)
         // The folder read at the click must be the one the scan read: another
         // card at the same place, or a link put in its place, is not. A card
         // makes up its folders' inode numbers too: there the files tell.
+        const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         const bool same = quint64(st.st_dev) == scanned.device &&
-                          (!scanned.lastingInodes || quint64(st.st_ino) == scanned.inode) &&
+                          (scanned.lastingInodes ? quint64(st.st_ino) == scanned.inode
+                                                 : modified == scanned.modified) &&
                           canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
         if (!same) {
             close(m_folderFd);
@@ -147,6 +164,11 @@ void RemovalRequest::check(qsizetype from)
             return failAll(Problem::Changed, 0, folder);
         }
         m_canonicalFolder = resolved;
+        if (isInsideTrash(m_canonicalFolder, m_homeTrash)) {
+            close(m_folderFd);
+            m_folderFd = -1;
+            return failAll(Problem::InsideTrash, 0, m_canonicalFolder);
+        }
         m_place = m_trash.locate(m_folderFd, m_canonicalFolder);
     }
 

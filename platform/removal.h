@@ -71,6 +71,7 @@ private:
     void shareFates();
 
     const ShootScan &m_scan;
+    QByteArray m_homeTrash;
     TrashRequest m_trash;
     QList<RemovalItem> m_items;
     int m_folderFd = -1;

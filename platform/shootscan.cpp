@@ -1,5 +1,6 @@
 #include "shootscan.h"
 
+#include "displayname.h"
 #include "orphans.h"
 #include "wildcard.h"
 
@@ -12,7 +13,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.fileType = fileType;
     scan.rawFolder = resolveRawFolder(jpgFolder);
     scan.jpgNames = listFilesByPattern(jpgFolder + QStringLiteral("/*.JPG"));
-    scan.raw = readFolder(QFile::encodeName(scan.rawFolder), trustInodes);
+    scan.raw = readFolder(nameFromDisplay(scan.rawFolder), trustInodes);
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);
@@ -29,7 +30,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
         rawEntries.append(i);
     }
 
-    PendingList pending = pendingList(scan.jpgNames, scan.rawNames, fileType);
+    PendingList pending = pendingList(scan.jpgNames, scan.rawNames, fileType, &scan.raw.names);
     scan.pendingLines = std::move(pending.lines);
     scan.pendingEntries.reserve(pending.rawIndexes.size());
     for (const qsizetype raw : pending.rawIndexes)

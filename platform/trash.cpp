@@ -1,6 +1,7 @@
 #include "trash.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -141,6 +142,38 @@ int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
         return errno;
     }
     return 0;
+}
+
+// Where an open folder is now: renamed while the user was asked, its files
+// must be restored to where they really were.
+QByteArray currentPath(int folderFd, const QByteArray &fallback)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folderFd);
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0 || target[0] != '/')
+        return fallback;
+    const QByteArray path(target, n);
+    return path.endsWith(" (deleted)") ? fallback : path;
+}
+
+// The name a file takes in the trash: its own, unless its record's name
+// ("NAME.trashinfo", with room for a number) would pass the 255 bytes a name
+// may have. Then the start of the name and its extension; Path= keeps the
+// whole name, so a restore brings it back as it was.
+QByteArray trashNameFor(const QByteArray &name)
+{
+    constexpr qsizetype Limit = 255 - qsizetype(sizeof ".trashinfo" - 1) - 7; // ".100000"
+    if (name.size() <= Limit)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    qsizetype keep = Limit - extension.size();
+    // Never cut a character in two.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.left(keep) + extension;
 }
 
 } // namespace
@@ -379,7 +412,11 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
     if (!can)
         return outcome;
 
-    QByteArray original = joined(canonicalFolder, name);
+    const QByteArray folderNow = currentPath(folderFd, canonicalFolder);
+    QByteArray original = joined(folderNow, name);
+    if (!place.home && !original.startsWith(place.topdir == "/" ? QByteArray("/")
+                                                                 : place.topdir + '/'))
+        original = joined(canonicalFolder, name);
     if (!place.home) {
         // Relative to the volume's top folder, so the volume may be mounted elsewhere later.
         original = original.mid(place.topdir == "/" ? 1 : place.topdir.size() + 1);
@@ -387,8 +424,9 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
     const QByteArray info = "[Trash Info]\nPath=" + percentEncodePath(original) +
                             "\nDeletionDate=" + deletionDate() + '\n';
 
+    const QByteArray trashName = trashNameFor(name);
     for (int attempt = 1; attempt <= 100000; ++attempt) {
-        const QByteArray candidate = numberedTrashName(name, attempt);
+        const QByteArray candidate = numberedTrashName(trashName, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
         const QByteArray infoPath = joined(joined(can->path, "info"), infoName);
         const int fd = openat(can->infoFd, infoName.constData(),

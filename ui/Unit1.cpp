@@ -471,6 +471,9 @@ void TForm1::restoreSettings()
         } catch (const PlatformError &error) {
             reportSettingsError(error);
         }
+        // The type it wrote is the type chosen: a first scan must not look
+        // for names without an extension.
+        FileType = QStringLiteral("CR2");
     }
 
     // Exact, case-sensitive: a hand-edited "cr2" chooses nothing but is still scanned for.

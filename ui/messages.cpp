@@ -119,6 +119,10 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("无法移到回收站：%1").arg(why);
     case Problem::TooManyNames:
         return QStringLiteral("回收站中同名的文件太多");
+    case Problem::InsideTrash:
+        return QStringLiteral("RAW目录 %1 在回收站里面，其中的文件不能再移到回收站").arg(path);
+    case Problem::FolderNotOpened:
+        return QStringLiteral("无法打开文件夹“%1”：%2").arg(path, why);
     case Problem::SettingsNotAFile:
         return QStringLiteral("设置文件 %1 不是普通文件，没有读取，也不会改写。").arg(path);
     case Problem::SettingsTooLarge:

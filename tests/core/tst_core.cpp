@@ -491,6 +491,9 @@ void TestCore::removalPlan_data()
     QTest::newRow("a lone surrogate names nothing")
         << QStringList{"a\uFFFD.CR2"} << none << QStringList{QString("a") + QChar(0xD800) + ".CR2"}
         << QStringList{"refused"};
+    QTest::newRow("an escaped surrogate names nothing")
+        << QStringList{"s\\xED\\xA0\\x80.CR2"} << none << QStringList{"s\\uD800.CR2"}
+        << QStringList{"refused"};
     QTest::newRow("three dots is a name") << QStringList{"..."} << none << QStringList{"..."}
                                           << QStringList{"move:0"};
     QTest::newRow("a line break inside a name")

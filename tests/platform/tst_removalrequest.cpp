@@ -56,7 +56,9 @@ void TestRemovalRequest::asOnACard_data()
     QTest::newRow("rewritten, other size") << "size" << false;
     QTest::newRow("rewritten, same size, other time") << "time" << false;
     QTest::newRow("another card, same names and sizes") << "card" << false;
-    QTest::newRow("gone") << "gone" << false;
+    QTest::newRow("another card, copied with its times") << "copy" << false;
+    // A card's folder that changed at all is no longer trusted.
+    QTest::newRow("another file gone") << "gone" << false;
 }
 
 void TestRemovalRequest::asOnACard()
@@ -68,6 +70,9 @@ void TestRemovalRequest::asOnACard()
     QVERIFY(QDir().mkpath(raw));
     writeAll(raw + "/IMG_1.CR2", "card A 1");
     setTime(raw + "/IMG_1.CR2", 1700000000);
+    writeAll(raw + "/IMG_2.JPG.txt", "a file of another kind");
+    writeAll(raw + "/IMG_2.CR2", "kept by its JPG");
+    writeAll(shoot + "/IMG_2.JPG", "twin");
 
     const ShootScan scan = scanShoot(shoot, "CR2", false);
     QVERIFY(!scan.raw.lastingInodes);
@@ -79,13 +84,24 @@ void TestRemovalRequest::asOnACard()
     } else if (change == "time") {
         writeAll(raw + "/IMG_1.CR2", "card A 2");
         setTime(raw + "/IMG_1.CR2", 1700000001);
+    } else if (change == "copy") {
+        // Only the folder's own time tells this copy from the card scanned.
+        QVERIFY(QDir().rename(raw, shoot + "/RAW.A"));
+        QVERIFY(QDir().mkpath(raw));
+        for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_2.JPG.txt"}) {
+            QVERIFY(QFile::copy(shoot + "/RAW.A/" + name, raw + "/" + name));
+            struct stat st;
+            QVERIFY(stat(QFile::encodeName(shoot + "/RAW.A/" + name).constData(), &st) == 0);
+            setTime(raw + "/" + name, st.st_mtim.tv_sec);
+        }
+        setTime(raw, 1700000900);
     } else if (change == "card") {
         QVERIFY(QDir().rename(raw, shoot + "/RAW.A"));
         QVERIFY(QDir().mkpath(raw));
         writeAll(raw + "/IMG_1.CR2", "card B 1");
         setTime(raw + "/IMG_1.CR2", 1700000500);
     } else if (change == "gone") {
-        QVERIFY(QFile::remove(raw + "/IMG_1.CR2"));
+        QVERIFY(QFile::remove(raw + "/IMG_2.CR2"));
     }
 
     RemovalRequest request(scan);
@@ -99,8 +115,7 @@ void TestRemovalRequest::asOnACard()
                  QByteArray("card A 1"));
         return;
     }
-    const Problem expected = change == "gone" ? Problem::Gone : Problem::Changed;
-    QCOMPARE(request.items()[0].failure.problem, expected);
+    QCOMPARE(request.items()[0].failure.problem, Problem::Changed);
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
 }
 

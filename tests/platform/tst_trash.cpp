@@ -66,6 +66,8 @@ private slots:
     void homeFromThePasswordDatabase_data();
     void homeFromThePasswordDatabase();
     void bindMountUsesItsOwnTrash();
+    void longNamesTakeAShorterTrashName_data();
+    void longNamesTakeAShorterTrashName();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -230,7 +232,6 @@ void TestTrash::otherErrorsFailAtOnce_data()
     QTest::addColumn<QString>("setup");
     QTest::newRow("info is a file") << "info file";
     QTest::newRow("info is a link") << "info link";
-    QTest::newRow("name too long for its info file") << "long name";
     QTest::newRow("a folder") << "folder";
 }
 
@@ -247,8 +248,6 @@ void TestTrash::otherErrorsFailAtOnce()
         QVERIFY(QDir().mkpath(m_trash + "/files"));
         QVERIFY(QDir().mkpath(m_home->path() + "/elsewhere"));
         QVERIFY(QFile::link(m_home->path() + "/elsewhere", m_trash + "/info"));
-    } else if (setup == "long name") {
-        name = QString(248, 'n') + ".CR2";
     }
     const QString file = m_shoot->path() + "/" + name;
     if (setup == "folder")
@@ -481,6 +480,46 @@ void TestTrash::bindMountUsesItsOwnTrash()
     QCOMPARE(readAll(trash + "/files/IMG_1.CR2"), QByteArray("bound"));
     QVERIFY(readAll(infoPath(trash, "IMG_1.CR2")).contains("\nPath=IMG_1.CR2\n"));
     QVERIFY(!QFileInfo::exists(m_trash));
+}
+
+void TestTrash::longNamesTakeAShorterTrashName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("246 bytes") << QByteArray(242, 'n') + ".CR2";
+    QTest::newRow("255 bytes") << QByteArray(251, 'n') + ".CR2";
+    QTest::newRow("Chinese, cut between characters") << "x" + QString(82, u'婚').toUtf8() + ".CR2";
+}
+
+void TestTrash::longNamesTakeAShorterTrashName()
+{
+    QFETCH(QByteArray, name);
+    const QString folder = QDir(m_shoot->path()).canonicalPath();
+    const QByteArray path = QFile::encodeName(folder) + "/" + name;
+    TrashRequest request;
+    // Twice the same name: the second takes a number, and still fits.
+    for (const char *content : {"first", "second"}) {
+        writeAll(QFile::decodeName(path), content);
+        const TrashOutcome outcome = request.moveToTrash(path);
+        QVERIFY2(outcome.moved, why(outcome).constData());
+        QVERIFY(outcome.trashedName.size() + 10 <= 255);
+        QVERIFY(outcome.trashedName.endsWith(".CR2"));
+        QVERIFY(QString::fromUtf8(outcome.trashedName).toUtf8() == outcome.trashedName);
+        const QByteArray info =
+            readAll(m_trash + "/info/" + QFile::decodeName(outcome.trashedName) + ".trashinfo");
+        QVERIFY(info.contains("\nPath=" + percentEncodePath(path) + "\n"));
+    }
+
+    // trash-cli puts it back under its own name.
+    const QString restore = QStandardPaths::findExecutable("trash-restore");
+    if (restore.isEmpty())
+        QSKIP("trash-cli is not installed (scripts/setup.sh test installs it)");
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(restore, {QFile::decodeName(path)});
+    process.write("0\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(QFileInfo::exists(QFile::decodeName(path)), process.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

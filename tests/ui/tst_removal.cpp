@@ -100,6 +100,8 @@ private slots:
     void identity_data();
     void identity();
     void editedLines();
+    void noLineIsAnotherEntrysName();
+    void rawFolderInsideTheTrash();
     void linksMoveAsLinks();
     void pathsOutsideTheScannedFolder();
     void races_data();
@@ -292,6 +294,41 @@ void TestRemoval::editedLines()
     QVERIFY(status().startsWith("3个CR2文件删除完成，"));
 }
 
+void TestRemoval::noLineIsAnotherEntrysName()
+{
+    // The rebuilt line "IMG_5.CR2" would be the name of the folder beside the
+    // file: the file shows under its own name, as the FIFO's neighbour does.
+    makeShoot({}, {"IMG_5.cr2", "P.cr2"});
+    QVERIFY(mkdir((shoot() + "/RAW/IMG_5.CR2").constData(), 0755) == 0);
+    QVERIFY(mkfifo((shoot() + "/RAW/P.CR2").constData(), 0644) == 0);
+    makeForm();
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_5.cr2", "P.cr2"}));
+    removeNow();
+    QCOMPARE(entriesOf(trashFiles()), (QByteArrayList{"IMG_5.cr2", "P.cr2"}));
+    QCOMPARE(entriesOf(shoot() + "/RAW"), (QByteArrayList{"IMG_5.CR2", "P.CR2"}));
+}
+
+void TestRemoval::rawFolderInsideTheTrash()
+{
+    // A RAW folder that leads into the trash: moving its files again would
+    // part them from their records.
+    const QString trash = m_home->path() + "/.local/share/Trash";
+    QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
+    writeAll(trash + "/files/a.CR2", "trashed before");
+    writeAll(trash + "/info/a.CR2.trashinfo", "[Trash Info]\nPath=/photos/a.CR2\n");
+    QVERIFY(QDir().mkpath(m_shoot));
+    QVERIFY(QFile::link(trash + "/files", m_shoot + "/RAW"));
+    makeForm();
+    scan();
+    QCOMPARE(pending(), QStringList{"a.CR2"});
+    const QStringList before = treeOf(trash);
+    removeNow();
+    QCOMPARE(treeOf(trash), before);
+    QCOMPARE(reasons().size(), 1);
+    QVERIFY2(reasons()[0].contains("在回收站里面"), qPrintable(reasons()[0]));
+}
+
 void TestRemoval::linksMoveAsLinks()
 {
     makeShoot({}, {});
@@ -413,6 +450,13 @@ void TestRemoval::races()
     if (listedMoves) {
         QCOMPARE(entriesOf(trashFiles()), QByteArrayList{"IMG_2.CR2"});
         QCOMPARE(readAll(QFile::decodeName(trashFiles()) + "/IMG_2.CR2"), QByteArray("IMG_2.CR2"));
+        // Restored to where it really was when it went, not where it was scanned.
+        const QByteArray info =
+            readAll(m_home->path() + "/.local/share/Trash/info/IMG_2.CR2.trashinfo");
+        const QByteArray from = race == "RAW replaced by a link" ? "/RAW.old/"
+                                : race == "another card"         ? "/RAW.cardA/"
+                                                                 : "/" + rawName + "/";
+        QVERIFY2(info.contains("\nPath=" + shoot() + from + "IMG_2.CR2\n"), info.constData());
         QCOMPARE(pending(), QStringList{});
         return;
     }

@@ -1,3 +1,4 @@
+#include "displayname.h"
 #include "fakes.h"
 #include "filecontrols.h"
 #include "inifile.h"
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include "testfiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -43,6 +48,7 @@ private slots:
     void clicks_data();
     void clicks();
     void folderListOpensOnDoubleClickOrEnter();
+    void folderRowsOpenTheirOwnFolder();
     void driveChoiceReportsBeforeItMoves();
     void typeChoice();
 
@@ -216,8 +222,6 @@ void TestUnit1::formShow()
     QVERIFY(!child<QWidget>("Memo_JPG")->isVisible());
     QVERIFY(!child<QWidget>("Memo_RAW")->isVisible());
     QVERIFY(child<QWidget>("Memo_del")->isVisible());
-    for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
-        QVERIFY(!child<QRadioButton>(radio)->isChecked());
 }
 
 void TestUnit1::tabOrder()
@@ -347,6 +351,40 @@ void TestUnit1::folderListOpensOnDoubleClickOrEnter()
     QCOMPARE(m_errors.messages.size(), 1);
     QVERIFY(m_errors.messages[0].contains(m_shoot + "/day2"));
     QCOMPARE(folders->directory(), m_shoot);
+}
+
+void TestUnit1::folderRowsOpenTheirOwnFolder()
+{
+    // Two folders whose names decode alike, and one that is no UTF-8 at all:
+    // each row opens its own folder, and a scan there finds its own files.
+    const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
+    const QList<QByteArray> folders{"a\xff", "a\xef\xbf\xbd", "shoot\xfe"};
+    for (const QByteArray &folder : folders) {
+        QVERIFY(mkdir((root + "/" + folder).constData(), 0755) == 0);
+        QVERIFY(mkdir((root + "/" + folder + "/RAW").constData(), 0755) == 0);
+        const int fd = open((root + "/" + folder + "/RAW/" + folder.toHex() + ".CR2").constData(),
+                            O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        close(fd);
+    }
+    makeForm("[Setting]\npath1=" + root + "\nFileType1=CR2\n");
+    auto *list = child<DirectoryListBox>("DirectoryListBox1");
+    QStringList opened;
+    for (const QByteArray &folder : folders) {
+        list->setDirectory(displayName(root));
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().trimmed() == displayName(folder))
+                row = i;
+        }
+        QVERIFY2(row >= 0, folder.toHex().constData());
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(nameFromDisplay(list->directory()), root + "/" + folder);
+        scan();
+        QCOMPARE(pending(), QStringList{QString::fromLatin1(folder.toHex()) + ".CR2"});
+    }
+    QVERIFY(m_errors.messages.isEmpty());
 }
 
 void TestUnit1::driveChoiceReportsBeforeItMoves()
@@ -639,8 +677,10 @@ void TestUnit1::firstStart()
 {
     makeForm();
     QCOMPARE(readAll(m_ini), QByteArray("[Setting]\npath1=/\nFileType1=CR2\n"));
-    QCOMPARE(FileType, QString());
-    for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+    // The type written is the type chosen, so the first scan looks for CR2.
+    QCOMPARE(FileType, QString("CR2"));
+    QVERIFY(child<QRadioButton>("RadioButton1")->isChecked());
+    for (const char *radio : {"RadioButton2", "RadioButton3", "RadioButton4"})
         QVERIFY(!child<QRadioButton>(radio)->isChecked());
     QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), QString("/"));
     QVERIFY(m_errors.messages.isEmpty());
