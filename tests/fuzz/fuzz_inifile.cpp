@@ -1,0 +1,92 @@
+// The settings file: a read after a write returns the value, and a write
+// keeps every other line byte for byte.
+#include "errors.h"
+#include "fuzzinput.h"
+#include "inifile.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+
+QString settingsPath()
+{
+    static const QString path = [] {
+        char folder[] = "/tmp/vantorel-fuzz-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        return QString::fromLatin1(folder) + QStringLiteral("/Vantorel.ini");
+    }();
+    return path;
+}
+
+QList<QByteArray> linesOf(QByteArray data)
+{
+    // A byte-order mark belongs to the file, not to its first line.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    if (data.isEmpty())
+        return {};
+    if (data.endsWith('\n'))
+        data.chop(1);
+    return data.split('\n');
+}
+
+// `after` is `before` with one line replaced, or one or two lines put in.
+bool keepsOtherLines(const QList<QByteArray> &before, const QList<QByteArray> &after)
+{
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    for (const auto &[removed, added] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{0, 2}}) {
+        if (before.size() - removed != after.size() - added || head + removed > before.size())
+            continue;
+        if (std::equal(before.begin() + head + removed, before.end(), after.begin() + head + added))
+            return true;
+    }
+    return before == after;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 8192)
+        return 0;
+    const QList<QByteArray> parts = splitInput(data, size, '\0', 3);
+    const QString path = settingsPath();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(parts[0]) != parts[0].size())
+            std::abort();
+    }
+    const QString key = parts[1].startsWith('F') ? QStringLiteral("FileType1") : QStringLiteral("path1");
+    const QString value = QString::fromUtf8(parts[2]);
+    const IniFile ini(path);
+    const QString before = ini.ReadString(QStringLiteral("Setting"), key, QString());
+    (void)before;
+    try {
+        ini.WriteString(QStringLiteral("Setting"), key, value);
+    } catch (const PlatformError &error) {
+        // Only a value that would add lines is refused here, and the file stays.
+        if (error.failure().problem != Problem::SettingsLineBreak)
+            std::abort();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != parts[0])
+            std::abort();
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray written = file.readAll();
+    if (ini.ReadString(QStringLiteral("Setting"), key, QString()) !=
+        value.trimmed().left(IniFile::MaxValueLength))
+        std::abort();
+    if (!keepsOtherLines(linesOf(parts[0]), linesOf(written)))
+        std::abort();
+    return 0;
+}
