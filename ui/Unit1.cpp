@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
 #include "inifile.h"
@@ -10,6 +11,7 @@
 #include "shootscan.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -159,8 +161,13 @@ void TForm1::wireEvents()
     connect(ui->DirectoryListBox1, &DirectoryListBox::Click, this, click);
     connect(ui->FileListBox1, &FileListBox::Click, this, click);
 
+    // Opening a folder is a click that changes the folder: it is remembered
+    // as the shared click remembers the folder it sees.
     auto open = [this](const QString &folder) {
-        guarded([&] { ui->DirectoryListBox1->setDirectory(folder); });
+        guarded([&] {
+            ui->DirectoryListBox1->setDirectory(folder);
+            FileListBox1Click();
+        });
     };
     connect(ui->DriveComboBox1, &DriveComboBox::Change, this, open);
     connect(ui->DirectoryListBox1, &DirectoryListBox::openRequested, this, open);
@@ -487,5 +494,26 @@ void TForm1::restoreSettings()
         if (FileType == QLatin1String(token))
             button->setChecked(true);
     }
-    ui->DirectoryListBox1->setDirectory(lastPath + u'/');
+    openNearest(lastPath + u'/');
+}
+
+void TForm1::openNearest(const QString &folder)
+{
+    // A card that is not in, a folder since removed: open what is left of
+    // the path, else the home folder, without a word. path1 stays as it was
+    // until the user clicks, so the shoot comes back with the card.
+    QString path = folder;
+    for (;;) {
+        try {
+            ui->DirectoryListBox1->setDirectory(path);
+            return;
+        } catch (const PlatformError &) {
+        }
+        const QString clean = QDir::cleanPath(path);
+        const qsizetype slash = clean.lastIndexOf(u'/');
+        if (clean == u"/" || slash < 0)
+            break;
+        path = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    }
+    ui->DirectoryListBox1->setDirectory(displayName(QFile::encodeName(QDir::homePath())));
 }

@@ -91,6 +91,7 @@ private:
     // A settings failure is told once a run: the next click would only repeat it.
     void reportSettingsError(const class PlatformError &error);
     void restoreSettings();
+    void openNearest(const QString &folder);
     void applyOuterSize();
     void setStatus(const QColor &color, const QString &text);
     QString jpgFolder() const;

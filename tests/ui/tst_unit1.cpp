@@ -72,6 +72,8 @@ private slots:
     void handEditedType_data();
     void handEditedType();
     void rememberedFolderGone();
+    void openedFolderIsRemembered_data();
+    void openedFolderIsRemembered();
     void refusedSettingsWrite_data();
     void refusedSettingsWrite();
 
@@ -401,13 +403,13 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     folders->setDirectory("/");
     QCOMPARE(drives->currentData().toString(), QString("/"));
     emit drives->activated(drives->findData(volume));
-    // The click saw the folder of before; then the list moved to the volume's last folder.
-    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
+    // The list moved to the volume's last folder, and that folder is remembered.
     QCOMPARE(folders->directory(), m_shoot);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), m_shoot);
 
     emit drives->activated(drives->findData("/"));
-    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), m_shoot);
     QCOMPARE(folders->directory(), QString("/"));
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
 
     const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
                              "/dev/sdb1 /media/me/EOS\\040CARD vfat rw 0 0\n"
@@ -735,13 +737,51 @@ void TestUnit1::handEditedType()
 
 void TestUnit1::rememberedFolderGone()
 {
-    const QString cwd = QDir::currentPath();
-    makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "/gone\nFileType1=NEF\n");
-    QCOMPARE(m_errors.messages.size(), 1);
-    QVERIFY(m_errors.messages[0].contains(m_dir->path() + "/gone"));
+    // The card is not in: its nearest existing parent opens, without a word,
+    // and path1 keeps the shoot for the next start.
+    const QByteArray settings =
+        "[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "/card/DCIM/100CANON\nFileType1=NEF\n";
+    makeForm(settings);
+    QVERIFY(m_errors.messages.isEmpty());
     QVERIFY(m_form->isVisible());
-    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), cwd);
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(),
+             QDir(m_dir->path()).absolutePath());
     QVERIFY(child<QRadioButton>("RadioButton2")->isChecked());
+    QCOMPARE(readAll(m_ini), settings);
+}
+
+void TestUnit1::openedFolderIsRemembered_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("double click") << "double click";
+    QTest::newRow("Enter") << "enter";
+}
+
+void TestUnit1::openedFolderIsRemembered()
+{
+    QFETCH(QString, how);
+    QVERIFY(QDir().mkpath(m_dir->path() + "/2024-05-18 婚礼 外拍"));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
+    auto *list = child<DirectoryListBox>("DirectoryListBox1");
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().trimmed() == "2024-05-18 婚礼 外拍")
+            row = i;
+    }
+    QVERIFY(row >= 0);
+    scan();
+    if (how == "enter") {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+    const QString opened = QDir(m_dir->path()).absolutePath() + "/2024-05-18 婚礼 外拍";
+    QCOMPARE(list->directory(), opened);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), opened);
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
 }
 
 void TestUnit1::refusedSettingsWrite_data()
