@@ -86,9 +86,14 @@ NameList listFilesByPattern(const QString &pattern)
 {
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
-    const WildcardMask mask(slash < 0 ? pattern : pattern.mid(slash + 1));
+    // Several masks may stand apart by ';': "*.JPG;*.HIF".
+    QList<WildcardMask> masks;
+    for (const QString &mask : (slash < 0 ? pattern : pattern.mid(slash + 1)).split(u';'))
+        masks.append(WildcardMask(mask));
     return listNames(folder, [&](QStringView name, int fd, const dirent *entry) {
-        return mask.matches(name) && !entryIsFolder(fd, entry);
+        return std::any_of(masks.begin(), masks.end(),
+                           [&](const WildcardMask &mask) { return mask.matches(name); }) &&
+               !entryIsFolder(fd, entry);
     });
 }
 

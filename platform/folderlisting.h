@@ -22,7 +22,8 @@ void sortInFolderOrder(QStringList &names);
 
 // The files (not folders) that a search pattern finds, shown by displayName(). The pattern is a
 // folder, a '/', and a mask with '*' and '?' matched ignoring case, made by
-// plain joining: "//*.JPG" lists the root. In the order the folder yields them.
+// plain joining: "//*.JPG" lists the root. Masks may stand apart by ';'
+// ("*.JPG;*.HIF"). In the order the folder yields them.
 NameList listFilesByPattern(const QString &pattern);
 
 // The names of the folder's subfolders, sorted in folder order.

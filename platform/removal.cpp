@@ -2,6 +2,7 @@
 
 #include "displayname.h"
 #include "removalplan.h"
+#include "shootrules.h"
 
 #include <QHash>
 
@@ -99,6 +100,34 @@ void RemovalRequest::plan(const QStringList &lines)
         }
         m_items.append(item);
     }
+
+    // Sidecars of the files that go, as items of their own after the lines.
+    QList<qsizetype> removed, itemOf;
+    for (qsizetype i = from; i < m_items.size(); ++i) {
+        if (m_items[i].entry >= 0 && m_items[i].sameAs < 0 &&
+            m_items[i].failure.problem == Problem::None) {
+            removed.append(m_items[i].entry);
+            itemOf.append(i);
+        }
+    }
+    QList<bool> isFile;
+    isFile.reserve(m_scan.raw.kinds.size());
+    for (const EntryKind kind : m_scan.raw.kinds)
+        isFile.append(kind != EntryKind::Folder && kind != EntryKind::Other);
+    const QList<QList<qsizetype>> sidecars = sidecarsOf(m_scan.raw.names, isFile, removed);
+    for (qsizetype r = 0; r < removed.size(); ++r) {
+        for (const qsizetype entry : sidecars[r]) {
+            RemovalItem item;
+            item.line = m_scan.raw.names.at(entry).toString();
+            item.entry = entry;
+            item.name = nameFromDisplay(item.line);
+            item.failure.path = joined(m_scan.raw.path, item.name);
+            item.inode = m_scan.raw.inodes[entry];
+            item.sidecarOf = itemOf[r];
+            m_sidecars[itemOf[r]].append(m_items.size());
+            m_items.append(item);
+        }
+    }
     check(from);
     shareFates();
 }
@@ -137,8 +166,8 @@ void RemovalRequest::check(qsizetype from)
         m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0) {
             const int error = errno;
-            return failAll(error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable,
-                           error, folder);
+            return failAll(error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable, error,
+                           folder);
         }
         struct stat st;
         char resolved[PATH_MAX];
@@ -234,15 +263,37 @@ RemovalSummary RemovalRequest::summary() const
 {
     RemovalSummary summary;
     for (const RemovalItem &item : m_items) {
-        if (!toMove(item))
+        if (!goes(item))
             continue;
-        ++summary.fileCount;
+        ++(item.sidecarOf < 0 ? summary.fileCount : summary.sidecarCount);
         summary.totalBytes += item.size;
     }
+    summary.noTwinPictures = m_scan.jpgNames.isEmpty() && !m_scan.pendingLines.isEmpty();
     if (summary.fileCount > 0)
         summary.destinations.append(
             TrashDestination{m_place.home, m_place.trashDir, m_place.topdir});
     return summary;
+}
+
+bool RemovalRequest::moveOne(RemovalItem &item)
+{
+    // The last look: a file swapped since the check is not the one agreed to.
+    struct stat st;
+    if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
+                               item.failure.path, -1};
+        return false;
+    }
+    if (quint64(st.st_dev) != item.device || quint64(st.st_ino) != item.inode ||
+        (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
+        item.failure.problem = Problem::Changed;
+        return false;
+    }
+    const TrashOutcome outcome = m_trash.move(m_place, m_folderFd, m_canonicalFolder, item.name);
+    item.moved = outcome.moved;
+    if (!outcome.moved)
+        item.failure = outcome.failure;
+    return item.moved;
 }
 
 bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
@@ -250,31 +301,21 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
     const int total = summary().fileCount;
     int done = 0;
     bool stopped = false;
-    for (RemovalItem &item : m_items) {
-        if (!toMove(item))
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (!toMove(m_items[i]) || m_items[i].sidecarOf >= 0)
             continue;
         if (!progress(done, total)) {
             stopped = true;
             break;
         }
         ++done;
-        // The last look: a file swapped since the check is not the one agreed to.
-        struct stat st;
-        if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
-                                   item.failure.path, -1};
+        if (!moveOne(m_items[i]))
             continue;
+        // Its sidecars go with it; one that cannot does not undo the file.
+        for (const qsizetype sidecar : m_sidecars.value(i)) {
+            if (toMove(m_items[sidecar]))
+                moveOne(m_items[sidecar]);
         }
-        if (quint64(st.st_dev) != item.device || quint64(st.st_ino) != item.inode ||
-            (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
-            item.failure.problem = Problem::Changed;
-            continue;
-        }
-        const TrashOutcome outcome =
-            m_trash.move(m_place, m_folderFd, m_canonicalFolder, item.name);
-        item.moved = outcome.moved;
-        if (!outcome.moved)
-            item.failure = outcome.failure;
     }
     if (!stopped)
         progress(total, total);
@@ -286,6 +327,6 @@ int RemovalRequest::movedCount() const
 {
     int moved = 0;
     for (const RemovalItem &item : m_items)
-        moved += item.moved && item.sameAs < 0 ? 1 : 0;
+        moved += item.moved && item.sameAs < 0 && item.sidecarOf < 0 ? 1 : 0;
     return moved;
 }

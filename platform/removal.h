@@ -4,6 +4,7 @@
 #include "shootscan.h"
 #include "trash.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,13 +14,14 @@
 // What becomes of one line handed to a removal.
 struct RemovalItem {
     QString line;
-    Failure failure;         // Problem::None: it goes (or went) to the trash
+    Failure failure; // Problem::None: it goes (or went) to the trash
     bool moved = false;
-    qsizetype sameAs = -1;   // names the same file as that earlier item, and shares its fate
-    qsizetype entry = -1;    // its entry in the scan's RAW folder
-    QByteArray name;         // the file's name as bytes
-    qint64 size = 0;         // its own size (a link's, not its target's)
-    quint64 device = 0;      // what it was when checked, to see it is still the same
+    qsizetype sameAs = -1;    // names the same file as that earlier item, and shares its fate
+    qsizetype sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
+    qsizetype entry = -1;     // its entry in the scan's RAW folder
+    QByteArray name;          // the file's name as bytes
+    qint64 size = 0;          // its own size (a link's, not its target's)
+    quint64 device = 0;       // what it was when checked, to see it is still the same
     quint64 inode = 0;
 };
 
@@ -31,9 +33,11 @@ struct TrashDestination {
 
 // What the user is asked to agree to.
 struct RemovalSummary {
-    int fileCount = 0;
-    qint64 totalBytes = 0;
+    int fileCount = 0;     // the files the lines name
+    int sidecarCount = 0;  // their sidecars, which go with them
+    qint64 totalBytes = 0; // of both
     QList<TrashDestination> destinations;
+    bool noTwinPictures = false; // the scan found no picture at all in the JPG folder
 };
 
 // Moves the files that lines of the pending list name, from the RAW folder a
@@ -67,6 +71,12 @@ private:
     {
         return item.failure.problem == Problem::None && item.sameAs < 0 && !item.moved;
     }
+    // A sidecar goes only with its file.
+    bool goes(const RemovalItem &item) const
+    {
+        return toMove(item) && (item.sidecarOf < 0 || toMove(m_items[item.sidecarOf]));
+    }
+    bool moveOne(RemovalItem &item);
     void check(qsizetype from);
     void shareFates();
 
@@ -74,6 +84,7 @@ private:
     QByteArray m_homeTrash;
     TrashRequest m_trash;
     QList<RemovalItem> m_items;
+    QHash<qsizetype, QList<qsizetype>> m_sidecars; // item -> its sidecars' items
     int m_folderFd = -1;
     QByteArray m_canonicalFolder;
     TrashPlace m_place;

@@ -2,6 +2,7 @@
 
 #include "displayname.h"
 #include "orphans.h"
+#include "shootrules.h"
 #include "wildcard.h"
 
 #include <QFile>
@@ -12,7 +13,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.jpgFolder = jpgFolder;
     scan.fileType = fileType;
     scan.rawFolder = resolveRawFolder(jpgFolder);
-    scan.jpgNames = listFilesByPattern(jpgFolder + QStringLiteral("/*.JPG"));
+    scan.jpgNames = listFilesByPattern(joinPath(jpgFolder, twinPictureMask()));
     scan.raw = readFolder(nameFromDisplay(scan.rawFolder), trustInodes);
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
@@ -35,5 +36,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.pendingEntries.reserve(pending.rawIndexes.size());
     for (const qsizetype raw : pending.rawIndexes)
         scan.pendingEntries.append(rawEntries[raw]);
+    if (scan.rawNames.isEmpty())
+        scan.otherTypes = otherRawTypes(scan.raw.names, fileType);
     return scan;
 }

@@ -13,11 +13,14 @@ struct ShootScan {
     QString jpgFolder;
     QString fileType;
     QString rawFolder; // the RAW folder used, as text (the paths handed on start with it)
-    NameList jpgNames; // the JPG folder's pictures, in the order read
+    NameList jpgNames; // the JPG folder's twin pictures (JPG, JPEG, HEIF), in the order read
     FolderSnapshot raw;
     NameList rawNames;               // the type's files, in the order read
     NameList pendingLines;           // in folder order, no two alike
     QList<qsizetype> pendingEntries; // per line: its entry of `raw`
+
+    // Known RAW types other than the chosen one in the RAW folder, most first.
+    QList<QPair<QString, int>> otherTypes;
 };
 
 // `trustInodes` false: tell files apart as on a card, whatever the file system.

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "removal.h"
 #include "removalplan.h"
+#include "shootrules.h"
 #include "shootscan.h"
 
 #include <QCoreApplication>
@@ -255,7 +256,8 @@ void TForm1::FormShow()
         QStringLiteral("  RAW文件"),
     };
     ui->Label2->setCaption(instructions.join(u'\r'));
-    ui->FileListBox1->setMask(QStringLiteral("*.JPG"));
+    // The pictures a RAW file may be the twin of: JPG, JPEG and HEIF.
+    ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 
     applyOuterSize();
@@ -326,8 +328,8 @@ void TForm1::Button1Click()
     BufferFileCount = int(scan->pendingLines.size());
     m_scan = std::move(scan);
 
-    setStatus(ScanColor, QStringLiteral("准备删除") + QString::number(BufferFileCount) +
-                             QStringLiteral("个") + FileType + QStringLiteral("文件"));
+    setStatus(ScanColor, scanStatus(BufferFileCount, FileType, m_scan->raw.opened,
+                                    m_scan->otherTypes, m_scan->jpgNames.isEmpty()));
 }
 
 QString TForm1::scannedRawFolder() const
@@ -385,6 +387,11 @@ void TForm1::Button2Click()
             notMoved.append({line, describeFailure(failure)});
         }
     }
+    for (const RemovalItem &sidecar : result.sidecars) {
+        if (!sidecar.moved && sidecar.failure.problem != Problem::None)
+            notMoved.append({sidecar.line, QStringLiteral("附属文件没有移走：") +
+                                               describeFailure(sidecar.failure)});
+    }
     ui->Memo_del->setPlainText(remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
     setStatus(failedAll ? ScanColor : RemovalColor,
@@ -426,12 +433,14 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
         result.agreed = m_dialogs->confirmRemoval(summary);
         if (!result.agreed)
             return result;
-        result.stopped =
-            !request.execute([this](int done, int total) { return m_dialogs->progress(done, total); });
+        result.stopped = !request.execute(
+            [this](int done, int total) { return m_dialogs->progress(done, total); });
     }
     result.moved = request.movedCount();
     for (const RemovalItem &item : request.items()) {
-        if (!result.byLine.contains(item.line))
+        if (item.sidecarOf >= 0)
+            result.sidecars.append(item);
+        else if (!result.byLine.contains(item.line))
             result.byLine.insert(item.line, item);
     }
     return result;

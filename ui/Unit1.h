@@ -42,6 +42,7 @@ struct RemovalResult {
     bool stopped = false; // and then stopped the progress
     int moved = 0;        // files now in the trash
     QHash<QString, RemovalItem> byLine;
+    QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
 };
 
 class TForm1 : public QWidget

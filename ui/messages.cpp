@@ -126,10 +126,12 @@ QString describeFailure(const Failure &failure)
     case Problem::SettingsNotAFile:
         return QStringLiteral("设置文件 %1 不是普通文件，没有读取，也不会改写。").arg(path);
     case Problem::SettingsTooLarge:
-        return QStringLiteral("设置文件 %1 太大（超过 1 MB），不是本软件写的，没有读取，也不会改写。")
+        return QStringLiteral(
+                   "设置文件 %1 太大（超过 1 MB），不是本软件写的，没有读取，也不会改写。")
             .arg(path);
     case Problem::SettingsLineBreak:
-        return QStringLiteral("文件夹名中含有换行符，无法记在设置文件 %1 中；下次启动不会打开这个文件夹。")
+        return QStringLiteral(
+                   "文件夹名中含有换行符，无法记在设置文件 %1 中；下次启动不会打开这个文件夹。")
             .arg(path);
     }
     return why;
@@ -165,10 +167,20 @@ QString confirmationText(const RemovalSummary &summary)
         where.append(describeDestination(destination));
         onVolume = onVolume || !destination.home;
     }
-    QString text = QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？\n\n移到：\n%3\n\n"
-                                  "在回收站中可以恢复这些文件。")
-                       .arg(summary.fileCount)
-                       .arg(humanSize(summary.totalBytes), where.join(u'\n'));
+    QString text = summary.sidecarCount > 0
+                       ? QStringLiteral("确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
+                                        "共 %3，移到回收站吗？")
+                             .arg(summary.fileCount)
+                             .arg(summary.sidecarCount)
+                             .arg(humanSize(summary.totalBytes))
+                       : QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？")
+                             .arg(summary.fileCount)
+                             .arg(humanSize(summary.totalBytes));
+    if (summary.noTwinPictures)
+        text += QStringLiteral(
+            "\n\n注意：JPG目录中一张JPG或HEIF图片也没有，所以每个RAW文件都被列了出来。"
+            "请确认打开的是正确的JPG目录。");
+    text += QStringLiteral("\n\n移到：\n%1\n\n在回收站中可以恢复这些文件。").arg(where.join(u'\n'));
     if (onVolume)
         text += QStringLiteral("\n\n它们留在这个卷的回收站里，在清空该卷的回收站之前，"
                                "会继续占用这个卷的空间。");
@@ -193,15 +205,34 @@ QString visibleLine(const QString &line)
     return QStringLiteral("「%1」").arg(shown);
 }
 
+QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
+                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures)
+{
+    if (!rawFolderFound)
+        return QStringLiteral("这个目录下没有RAW目录，\r没有要删除的文件");
+    if (pending == 0 && !otherTypes.isEmpty()) {
+        QStringList others;
+        for (const auto &[type, count] : otherTypes)
+            others.append(QStringLiteral("%1个%2文件").arg(count).arg(type));
+        return QStringLiteral("RAW目录中没有%1文件，\r但有%2").arg(fileType, others.join(u'、'));
+    }
+    QString text = QStringLiteral("准备删除") + QString::number(pending) + QStringLiteral("个") +
+                   fileType + QStringLiteral("文件");
+    if (noTwinPictures && pending > 0)
+        text += QStringLiteral("\r注意：JPG目录中没有任何\rJPG或HEIF图片，请确认目录");
+    return text;
+}
+
 QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine)
 {
     const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
     if (stopped)
-        return moved > 0 ? QStringLiteral("已取消：%1个%2文件已移到回收站，\r其余的仍在待删列表中。\r")
-                                   .arg(moved)
-                                   .arg(fileType) +
-                               restore
-                         : QStringLiteral("已取消，没有文件移到回收站。");
+        return moved > 0
+                   ? QStringLiteral("已取消：%1个%2文件已移到回收站，\r其余的仍在待删列表中。\r")
+                             .arg(moved)
+                             .arg(fileType) +
+                         restore
+                   : QStringLiteral("已取消，没有文件移到回收站。");
     if (moved > 0)
         return QString::number(moved) + QStringLiteral("个") + fileType +
                QStringLiteral("文件删除完成，\r") + restore;

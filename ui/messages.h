@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "removal.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Every sentence the window says about files and the trash, in one place.
@@ -25,6 +27,10 @@ QString confirmationText(const RemovalSummary &summary);
 // A line of the pending list as the report shows it: between corner quotes,
 // with blanks at its ends and invisible characters made visible.
 QString visibleLine(const QString &line);
+
+// Label1 after a scan: the count, or why there is nothing to count.
+QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
+                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures);
 
 // Label1 after a removal ran (the user said yes, or nothing needed asking).
 QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine);

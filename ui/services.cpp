@@ -29,7 +29,8 @@ bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
                     QMessageBox::Yes | QMessageBox::No, m_window);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-    box.setDefaultButton(QMessageBox::Yes);
+    // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
+    box.setDefaultButton(summary.noTwinPictures ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -3,6 +3,7 @@
 #include "orphans.h"
 #include "displayname.h"
 #include "removalplan.h"
+#include "shootrules.h"
 #include "wildcard.h"
 
 #include <QHash>
@@ -35,6 +36,11 @@ private slots:
     void typedEscapes();
     void removalPlan_data();
     void removalPlan();
+    void typeTokens_data();
+    void typeTokens();
+    void otherTypes();
+    void sidecars_data();
+    void sidecars();
 };
 
 void TestCore::baseName_data()
@@ -528,6 +534,93 @@ void TestCore::removalPlan()
     for (const LinePlan &plan : planner.plan(lines))
         got.append(fateText(plan));
     QCOMPARE(got, fates);
+}
+
+// ------------------------------------------------------------------ shoot rules
+
+void TestCore::typeTokens_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("CR3") << "CR3" << true;
+    QTest::newRow("3FR") << "3FR" << true;
+    QTest::newRow("lower case") << "dng" << true;
+    QTest::newRow("eight") << "ABCDEFGH" << true;
+    QTest::newRow("nine") << "ABCDEFGHI" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a dot") << ".CR3" << false;
+    QTest::newRow("a wildcard") << "C?2" << false;
+    QTest::newRow("a blank") << "CR 3" << false;
+    QTest::newRow("not ASCII") << "ＣＲ３" << false;
+}
+
+void TestCore::typeTokens()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidTypeToken(token), valid);
+}
+
+void TestCore::otherTypes()
+{
+    const NameList names = NameList::fromStringList(
+        {"a.CR3", "b.cr3", "c.CR3", "d.dng", "e.CR2", "f.JPG", "g.xmp", "h.CR3.xmp", "README"});
+    const QList<QPair<QString, int>> expected{{"CR3", 3}, {"DNG", 1}};
+    QCOMPARE(otherRawTypes(names, "cr2"), expected);
+}
+
+void TestCore::sidecars_data()
+{
+    QTest::addColumn<QStringList>("entries"); // "name/" is a folder
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("sidecars"); // per removed file, ',' apart
+    QTest::newRow("NAME.EXT.xmp, .pp3, .dop, any case of the suffix")
+        << QStringList{"A.CR2", "A.CR2.xmp", "A.CR2.PP3", "A.CR2.dop", "A.CR2.txt", "B.CR2"}
+        << QStringList{"A.CR2"} << QStringList{"A.CR2.xmp,A.CR2.PP3,A.CR2.dop"};
+    QTest::newRow("NAME.xmp when nothing of that name stays")
+        << QStringList{"IMG_8.CR2", "IMG_8.xmp"} << QStringList{"IMG_8.CR2"}
+        << QStringList{"IMG_8.xmp"};
+    QTest::newRow("NAME.xmp stays with a kept NAME.NEF")
+        << QStringList{"IMG_8.CR2", "IMG_8.NEF", "IMG_8.xmp"} << QStringList{"IMG_8.CR2"}
+        << QStringList{""};
+    QTest::newRow("NAME.xmp goes when both files go")
+        << QStringList{"IMG_8.CR2", "IMG_8.cr2", "IMG_8.XMP"}
+        << QStringList{"IMG_8.CR2", "IMG_8.cr2"} << QStringList{"IMG_8.XMP", ""};
+    QTest::newRow("the name must match exactly before the suffix")
+        << QStringList{"A.CR2", "a.CR2.xmp", "A.cr2.xmp", "A.CR2.xmp.bak"} << QStringList{"A.CR2"}
+        << QStringList{""};
+    QTest::newRow("a folder is no sidecar") << QStringList{"A.CR2", "A.CR2.xmp/", "A.xmp/"}
+                                            << QStringList{"A.CR2"} << QStringList{""};
+    QTest::newRow("another name's sidecar stays")
+        << QStringList{"A.CR2", "B.CR2", "B.CR2.xmp", "B.xmp"} << QStringList{"A.CR2"}
+        << QStringList{""};
+}
+
+void TestCore::sidecars()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, sidecars);
+    NameList names;
+    QList<bool> isFile;
+    for (QString entry : entries) {
+        isFile.append(!entry.endsWith(u'/'));
+        if (entry.endsWith(u'/'))
+            entry.chop(1);
+        names.append(entry);
+    }
+    QList<qsizetype> going;
+    for (const QString &name : removed)
+        going.append(entries.indexOf(name));
+    const QList<QList<qsizetype>> found = sidecarsOf(names, isFile, going);
+    QStringList got;
+    for (const QList<qsizetype> &list : found) {
+        QStringList one;
+        for (const qsizetype i : list)
+            one.append(names.at(i).toString());
+        got.append(one.join(u','));
+    }
+    QCOMPARE(got, sidecars);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

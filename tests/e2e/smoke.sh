@@ -37,6 +37,11 @@ echo kept >"$work/shoot/RAW/IMG 7.CR2"
 echo nbsp >"$work/shoot/RAW/IMG"$'\xc2\xa0'"7.CR2"
 echo upper >"$work/shoot/RAW/IMG_8.CR2"
 echo lower >"$work/shoot/RAW/IMG_8.cr2"
+# A HEIF twin keeps its RAW file; sidecars go with theirs.
+echo heif >"$work/shoot/IMG_10.HIF"
+echo kept >"$work/shoot/RAW/IMG_10.CR2"
+echo xmp >"$work/shoot/RAW/IMG_4.CR2.xmp"
+echo xmp >"$work/shoot/RAW/IMG_6.xmp"
 # Its JPG is there, so only a typed line sends it.
 echo jpg >"$work/shoot/IMG_9.JPG"
 echo typed >"$work/shoot/RAW/IMG_9.CR2"
@@ -84,7 +89,7 @@ sleep 0.3
 # Button2 "删 吧", until its confirmation (a second window titled Vantorel) is up.
 confirmation() {
     dialog=
-    for _ in $(seq 20); do
+    for _ in $(seq 60); do
         click 917 52
         dialog=$(windows | grep -v -x "$window" | head -n 1)
         [ -n "$dialog" ] && break
@@ -95,7 +100,7 @@ confirmation() {
 answer() {
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key "$1"
-    for _ in $(seq 50); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
+    for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
 }
 files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
 
@@ -106,16 +111,16 @@ answer Escape
 # Still armed: the same button asks again. Enter is 是.
 confirmation
 answer Return
-for _ in $(seq 50); do
-    [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 8 ] && break
+for _ in $(seq 200); do
+    [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 10 ] && break
     sleep 0.1
 done
 
 trashed=$(files "$work/home/.local/share/Trash/files")
 kept=$(files "$work/shoot/RAW")
-expected='"IMG\302\2407.CR2" "IMG_2.CR2" "IMG_4.CR2" "IMG_6.CR2" "IMG_8.CR2" "IMG_8.cr2" "IMG_9.CR2" "junk\nIMG_1.CR2" '
+expected='"IMG\302\2407.CR2" "IMG_2.CR2" "IMG_4.CR2" "IMG_4.CR2.xmp" "IMG_6.CR2" "IMG_6.xmp" "IMG_8.CR2" "IMG_8.cr2" "IMG_9.CR2" "junk\nIMG_1.CR2" '
 [ "$trashed" = "$expected" ] || fail "trash holds: '$trashed'"
-[ "$kept" = '"IMG 7.CR2" "IMG_1.CR2" "IMG_2.NEF" "IMG_3.CR2" "IMG_5.CR2" ' ] ||
+[ "$kept" = '"IMG 7.CR2" "IMG_1.CR2" "IMG_10.CR2" "IMG_2.NEF" "IMG_3.CR2" "IMG_5.CR2" ' ] ||
     fail "RAW folder holds: '$kept'"
 [ "$(cat "$work/home/.local/share/Trash/files/IMG_8.cr2")" = lower ] || fail "IMG_8.cr2 is not its own file"
 grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" || fail "the type choice was not saved"

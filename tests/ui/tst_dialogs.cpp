@@ -44,14 +44,17 @@ private:
 void TestDialogs::confirmation_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("noTwins");
     QTest::addColumn<bool>("confirmed");
-    QTest::newRow("Enter confirms") << int(Qt::Key_Return) << true;
-    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Enter confirms") << int(Qt::Key_Return) << false << true;
+    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("every file orphaned: Enter says no") << int(Qt::Key_Return) << true << false;
 }
 
 void TestDialogs::confirmation()
 {
     QFETCH(int, key);
+    QFETCH(bool, noTwins);
     QFETCH(bool, confirmed);
     QWidget window;
     QtRemovalDialogs dialogs(&window);
@@ -66,7 +69,8 @@ void TestDialogs::confirmation()
         QTest::keyClick(box, Qt::Key(key));
     });
     const bool answer = dialogs.confirmRemoval(
-        RemovalSummary{3, 3 * 1024 * 1024, {TrashDestination{true, "/home/me/.local/share/Trash", {}}}});
+        RemovalSummary{3, 0, 3 * 1024 * 1024,
+                       {TrashDestination{true, "/home/me/.local/share/Trash", {}}}, noTwins});
     QCOMPARE(answer, confirmed);
     QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("3.0 MB")), qPrintable(shown));
@@ -109,7 +113,7 @@ void TestDialogs::volumeTrashKeepsTakingSpace()
     const TrashDestination destination =
         home ? TrashDestination{true, "/home/me/.local/share/Trash", {}}
              : TrashDestination{false, "/media/me/EOS_DIGITAL/.Trash-1000", "/media/me/EOS_DIGITAL"};
-    const QString text = confirmationText(RemovalSummary{2, 2048, {destination}});
+    const QString text = confirmationText(RemovalSummary{2, 0, 2048, {destination}});
     QVERIFY2(text.contains(home ? QStringLiteral("主目录的回收站 /home/me/.local/share/Trash")
                                 : QStringLiteral("卷 /media/me/EOS_DIGITAL 的回收站")),
              qPrintable(text));

@@ -102,6 +102,8 @@ private slots:
     void editedLines();
     void noLineIsAnotherEntrysName();
     void rawFolderInsideTheTrash();
+    void sidecarsGoWithTheirFiles();
+    void noTwinAtAllWarns();
     void linksMoveAsLinks();
     void pathsOutsideTheScannedFolder();
     void races_data();
@@ -327,6 +329,48 @@ void TestRemoval::rawFolderInsideTheTrash()
     QCOMPARE(treeOf(trash), before);
     QCOMPARE(reasons().size(), 1);
     QVERIFY2(reasons()[0].contains("在回收站里面"), qPrintable(reasons()[0]));
+}
+
+void TestRemoval::sidecarsGoWithTheirFiles()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_4.CR2", "IMG_6.CR2", "IMG_7.CR2", "IMG_7.NEF"});
+    for (const char *sidecar : {"IMG_1.CR2.xmp", "IMG_4.CR2.xmp", "IMG_4.CR2.pp3", "IMG_6.xmp",
+                                "IMG_7.xmp", "IMG_7.CR2.dop"})
+        writeBytes(shoot() + "/RAW/" + sidecar, sidecar);
+    makeForm();
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_4.CR2", "IMG_6.CR2", "IMG_7.CR2"}));
+    // One sidecar changes after the scan: it stays and is reported; its file still goes.
+    writeBytes(shoot() + "/RAW/spare", "rewritten");
+    QVERIFY(rename((shoot() + "/RAW/spare").constData(),
+                   (shoot() + "/RAW/IMG_7.CR2.dop").constData()) == 0);
+    removeNow();
+
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 3);
+    QCOMPARE(m_dialogs.summaries[0].sidecarCount, 3); // the changed one is left out
+    QVERIFY(confirmationText(m_dialogs.summaries[0]).contains("，另有 3 个附属文件（.xmp 等）"));
+    QCOMPARE(entriesOf(trashFiles()), (QByteArrayList{"IMG_4.CR2", "IMG_4.CR2.pp3", "IMG_4.CR2.xmp",
+                                                      "IMG_6.CR2", "IMG_6.xmp", "IMG_7.CR2"}));
+    // IMG_7.xmp may belong to the IMG_7.NEF that stays.
+    QCOMPARE(entriesOf(shoot() + "/RAW"),
+             (QByteArrayList{"IMG_1.CR2", "IMG_1.CR2.xmp", "IMG_7.CR2.dop", "IMG_7.NEF", "IMG_7.xmp"}));
+    QCOMPARE(pending(), QStringList{});
+    QCOMPARE(reasons().size(), 1);
+    QVERIFY2(reasons()[0].startsWith("IMG_7.CR2.dop：附属文件没有移走："), qPrintable(reasons()[0]));
+    QVERIFY(status().startsWith("3个CR2文件删除完成，"));
+}
+
+void TestRemoval::noTwinAtAllWarns()
+{
+    // The wrong folder opened: every RAW file looks orphaned. The confirmation says so.
+    makeShoot({}, {"IMG_1.CR2", "IMG_2.CR2"});
+    makeForm();
+    scan();
+    QVERIFY(status().contains("JPG或HEIF图片"));
+    m_dialogs.answer = false;
+    removeNow();
+    QVERIFY(m_dialogs.summaries[0].noTwinPictures);
+    QVERIFY(confirmationText(m_dialogs.summaries[0]).contains("一张JPG或HEIF图片也没有"));
 }
 
 void TestRemoval::linksMoveAsLinks()

@@ -208,7 +208,8 @@ void TestUnit1::formShow()
     QCOMPARE(label2->text().split('\n').size(), 7);
     QVERIFY(label2->height() > 7 * label2->fontMetrics().height() - 2); // sized to its text
 
-    QCOMPARE(child<FileListBox>("FileListBox1")->mask(), QString("*.JPG"));
+    QCOMPARE(child<FileListBox>("FileListBox1")->mask(),
+             QString("*.JPG;*.JPEG;*.HEIC;*.HEIF;*.HIF"));
     QCOMPARE(child<TLabel>("Label1")->caption(), QString());
     QCOMPARE(child<QWidget>("Panel2")->size(), QSize(265, 265));
     QCOMPARE(child<QWidget>("Image1")->geometry(), child<QFrame>("Panel2")->contentsRect());
@@ -434,7 +435,7 @@ void TestUnit1::typeChoice()
 
     scan();
     QVERIFY(button2->isEnabled());
-    QCOMPARE(child<TLabel>("Label1")->caption(), QString("准备删除0个NEF文件"));
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("RAW目录中没有NEF文件，\r但有2个CR2文件"));
     QTest::mouseClick(child<QRadioButton>("RadioButton2"), Qt::LeftButton); // already chosen
     QVERIFY(button2->isEnabled());
     QCOMPARE(FileType, QString("NEF"));
@@ -457,32 +458,46 @@ void TestUnit1::scanResults_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("rawListed");
+    QTest::addColumn<QString>("status"); // "" for the plain count
+    const QString noPictures = "\r注意：JPG目录中没有任何\rJPG或HEIF图片，请确认目录";
     QTest::newRow("the usual shoot")
         << QStringList{"IMG_1.JPG", "IMG_3.jpg"}
         << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"} << "RAW"
-        << "CR2" << QStringList{"IMG_2.CR2"} << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"};
+        << "CR2" << QStringList{"IMG_2.CR2"} << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"}
+        << QString("");
     QTest::newRow("base names compare with case")
         << QStringList{"img_4.JPG"} << QStringList{"IMG_4.CR2"} << "RAW"
-        << "CR2" << QStringList{"IMG_4.CR2"} << QStringList{"IMG_4.CR2"};
+        << "CR2" << QStringList{"IMG_4.CR2"} << QStringList{"IMG_4.CR2"} << QString("");
     QTest::newRow("a.b") << QStringList{"a.JPG", "c.d.JPG"} << QStringList{"a.b.CR2", "c.d.CR2"}
                          << "RAW"
-                         << "CR2" << QStringList{"a.b.CR2"} << QStringList{"a.b.CR2", "c.d.CR2"};
+                         << "CR2" << QStringList{"a.b.CR2"} << QStringList{"a.b.CR2", "c.d.CR2"}
+                         << QString("");
     QTest::newRow("rebuilt with the token")
         << QStringList{} << QStringList{"img_0107.cr2"} << "RAW"
-        << "CR2" << QStringList{"img_0107.CR2"} << QStringList{"img_0107.cr2"};
+        << "CR2" << QStringList{"img_0107.CR2"} << QStringList{"img_0107.cr2"}
+        << QString("准备删除1个CR2文件" + noPictures);
     QTest::newRow("hidden files are listed")
         << QStringList{} << QStringList{".CR2", ".x.CR2"} << "RAW"
-        << "CR2" << QStringList{".CR2", ".x.CR2"} << QStringList{".CR2", ".x.CR2"};
+        << "CR2" << QStringList{".CR2", ".x.CR2"} << QStringList{".CR2", ".x.CR2"}
+        << QString("准备删除2个CR2文件" + noPictures);
+    QTest::newRow("JPEG and HEIF twins keep their RAW")
+        << QStringList{"a.jpeg", "b.HIF", "c.heic", "d.HEIF", "f.Jpg"}
+        << QStringList{"a.CR2", "b.CR2", "c.CR2", "d.CR2", "e.CR2", "f.CR2"} << "RAW"
+        << "CR2" << QStringList{"e.CR2"}
+        << QStringList{"a.CR2", "b.CR2", "c.CR2", "d.CR2", "e.CR2", "f.CR2"} << QString();
     QTest::newRow("other type: nothing") << QStringList{} << QStringList{"IMG_1.CR2"} << "RAW"
-                                         << "NEF" << QStringList{} << QStringList{};
+                                         << "NEF" << QStringList{} << QStringList{}
+                                         << QString("RAW目录中没有NEF文件，\r但有1个CR2文件");
     QTest::newRow("no raw folder") << QStringList{"IMG_1.JPG"} << QStringList{} << ""
-                                   << "CR2" << QStringList{} << QStringList{};
+                                   << "CR2" << QStringList{} << QStringList{}
+                                   << QString("这个目录下没有RAW目录，\r没有要删除的文件");
     QTest::newRow("lower-case raw folder")
         << QStringList{"IMG_1.JPG"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"} << "raw"
-        << "ARW" << QStringList{"IMG_2.ARW"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"};
+        << "ARW" << QStringList{"IMG_2.ARW"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"}
+        << QString("");
     QTest::newRow("empty token: names without extension")
         << QStringList{"a.JPG"} << QStringList{"a", "b", "c.CR2"} << "RAW"
-        << "" << QStringList{"b."} << QStringList{"a", "b"};
+        << "" << QStringList{"b."} << QStringList{"a", "b"} << QString("");
 }
 
 void TestUnit1::scanResults()
@@ -493,6 +508,7 @@ void TestUnit1::scanResults()
     QFETCH(QString, token);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, rawListed);
+    QFETCH(QString, status);
     if (rawFolder.isEmpty())
         makeShoot(jpgs, {}, ".");
     else
@@ -510,7 +526,9 @@ void TestUnit1::scanResults()
     QCOMPARE(pending(), expected);
     QCOMPARE(BufferFileCount, int(expected.size()));
     auto *label1 = child<TLabel>("Label1");
-    QCOMPARE(label1->caption(), QString("准备删除%1个%2文件").arg(expected.size()).arg(token));
+    QCOMPARE(label1->caption(), status.isEmpty()
+                                    ? QString("准备删除%1个%2文件").arg(expected.size()).arg(token)
+                                    : status);
     QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // Scanning again gives the same, and a second toggle.
@@ -574,7 +592,7 @@ void TestUnit1::removalRefused()
     QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_5.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
     // A refusal changes nothing: the status, the list and the armed button stay.
-    QCOMPARE(child<TLabel>("Label1")->caption(), QString("准备删除2个CR2文件"));
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("准备删除2个CR2文件"));
     QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QCOMPARE(BufferFileCount, 2);
@@ -739,8 +757,8 @@ void TestUnit1::rememberedFolderGone()
 {
     // The card is not in: its nearest existing parent opens, without a word,
     // and path1 keeps the shoot for the next start.
-    const QByteArray settings =
-        "[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "/card/DCIM/100CANON\nFileType1=NEF\n";
+    const QByteArray settings = "[Setting]\npath1=" + QFile::encodeName(m_dir->path()) +
+                                "/card/DCIM/100CANON\nFileType1=NEF\n";
     makeForm(settings);
     QVERIFY(m_errors.messages.isEmpty());
     QVERIFY(m_form->isVisible());
