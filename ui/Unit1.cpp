@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
 
@@ -107,6 +108,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
                          : services.settingsPath;
     applyWindowFonts();
     wireEvents();
+    wireOtherType();
 }
 
 TForm1::~TForm1() = default;
@@ -191,6 +193,7 @@ void TForm1::wireEvents()
         {ui->RadioButton2, &TForm1::RadioButton2Click},
         {ui->RadioButton3, &TForm1::RadioButton3Click},
         {ui->RadioButton4, &TForm1::RadioButton4Click},
+        {ui->RadioButton5, &TForm1::RadioButton5Click},
     };
     for (const auto &[button, handler] : choices) {
         connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool chosen) {
@@ -198,6 +201,29 @@ void TForm1::wireEvents()
                 guarded([&] { (this->*handler)(); });
         });
     }
+}
+
+void TForm1::wireOtherType()
+{
+    ui->ComboBox1->addItems(KnownRawTypes);
+    ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ui->ComboBox1->setCurrentText(KnownRawTypes.first());
+    // A type picked or typed in the list is the fifth choice made (again).
+    auto picked = [this] {
+        if (!ui->RadioButton5->isChecked()) {
+            ui->RadioButton5->setChecked(true);
+            return;
+        }
+        // Enter both picks and activates: one answer for one type.
+        const QString token = ui->ComboBox1->currentText().trimmed();
+        if (token == FileType || token == m_typeTried)
+            return;
+        m_typeTried = token;
+        guarded([this] { RadioButton5Click(); });
+    };
+    connect(ui->ComboBox1, &QComboBox::activated, this, picked);
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { m_typeTried.clear(); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -292,6 +318,14 @@ void TForm1::RadioButton3Click()
 void TForm1::RadioButton4Click()
 {
     chooseType(QStringLiteral("ARW"));
+}
+
+void TForm1::RadioButton5Click()
+{
+    const QString token = ui->ComboBox1->currentText().trimmed();
+    if (!isValidTypeToken(token))
+        throw PlatformError(Failure{Problem::BadTypeToken, 0, token.toUtf8(), -1});
+    chooseType(token);
 }
 
 void TForm1::chooseType(const QString &token)
@@ -499,9 +533,17 @@ void TForm1::restoreSettings()
         {ui->RadioButton3, "PEF"},
         {ui->RadioButton4, "ARW"},
     };
+    bool chosen = false;
     for (const auto &[button, token] : choices) {
-        if (FileType == QLatin1String(token))
+        if (FileType == QLatin1String(token)) {
             button->setChecked(true);
+            chosen = true;
+        }
+    }
+    // Any other stored type shows as the fifth choice.
+    if (!chosen && !FileType.isEmpty()) {
+        ui->ComboBox1->setCurrentText(FileType);
+        ui->RadioButton5->setChecked(true);
     }
     openNearest(lastPath + u'/');
 }

@@ -64,6 +64,7 @@ public:
     void RadioButton2Click();
     void RadioButton3Click();
     void RadioButton4Click();
+    void RadioButton5Click(); // "其他": the type in ComboBox1
 
     // Hands a list of paths, each followed by a NUL, to the trash in one
     // request. Only files of the last scan's RAW folder that are still the
@@ -86,6 +87,7 @@ private:
     // rest of that handler is skipped. Nothing escapes into Qt's dispatch.
     template <typename Handler> void guarded(Handler &&handler);
     void wireEvents();
+    void wireOtherType();
     void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
@@ -105,6 +107,7 @@ private:
     RemovalDialogs *m_dialogs;
     QString m_settingsPath;
     QStringList m_settingsErrorsShown;
+    QString m_typeTried; // the fifth choice's type last tried, told once
     bool m_shown = false;
     bool m_outerSizeSet = false;
 };

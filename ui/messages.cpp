@@ -119,6 +119,8 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("无法移到回收站：%1").arg(why);
     case Problem::TooManyNames:
         return QStringLiteral("回收站中同名的文件太多");
+    case Problem::BadTypeToken:
+        return QStringLiteral("RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。").arg(path);
     case Problem::InsideTrash:
         return QStringLiteral("RAW目录 %1 在回收站里面，其中的文件不能再移到回收站").arg(path);
     case Problem::FolderNotOpened:

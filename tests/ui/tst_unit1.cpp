@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +73,8 @@ private slots:
     void secondStartRestores();
     void handEditedType_data();
     void handEditedType();
+    void otherTypeChoice_data();
+    void otherTypeChoice();
     void rememberedFolderGone();
     void openedFolderIsRemembered_data();
     void openedFolderIsRemembered();
@@ -159,7 +163,9 @@ void TestUnit1::layout_data()
     QTest::newRow("FileListBox1") << "FileListBox1" << QRect(305, 40, 163, 568) << "";
     QTest::newRow("Button1") << "Button1" << QRect(649, 8, 160, 89) << " 删了哦！";
     QTest::newRow("Button2") << "Button2" << QRect(834, 8, 166, 89) << "删 吧";
-    QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 113, 100) << "";
+    QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 113, 124) << "";
+    QTest::newRow("RadioButton5") << "RadioButton5" << QRect(8, 98, 48, 17) << "其他";
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(56, 96, 53, 22) << "";
     QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 6, 113, 17) << "佳能 *.CR2";
     QTest::newRow("RadioButton2") << "RadioButton2" << QRect(8, 29, 113, 17) << "尼康 *.NEF";
     QTest::newRow("RadioButton3") << "RadioButton3" << QRect(8, 52, 113, 17) << "宾得 *.PEF";
@@ -233,7 +239,8 @@ void TestUnit1::tabOrder()
     // The hidden lists and the panels take no focus; the rest follow the stored order.
     const QStringList expected{
         "DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Button1",      "Button2",
-        "RadioButton2",   "RadioButton1",      "RadioButton3", "RadioButton4", "Memo_del"};
+        "RadioButton2",   "RadioButton1",      "RadioButton3", "RadioButton4", "RadioButton5",
+        "ComboBox1",      "Memo_del"};
     QStringList chain;
     QWidget *start = child<QWidget>("DriveComboBox1");
     QWidget *widget = start;
@@ -746,11 +753,51 @@ void TestUnit1::handEditedType()
              "\n");
     for (const char *radio : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
         QVERIFY(!child<QRadioButton>(radio)->isChecked());
+    // Any other type shows as the fifth choice.
+    QVERIFY(child<QRadioButton>("RadioButton5")->isChecked());
+    QCOMPARE(child<QComboBox>("ComboBox1")->currentText(), token);
     QCOMPARE(FileType, token);
     scan();
     const QStringList expected =
         token == "DNG" ? QStringList{"b.DNG"} : QStringList{"c.cr2", "d.cr2"};
     QCOMPARE(pending(), expected);
+}
+
+void TestUnit1::otherTypeChoice_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("CR3") << "CR3" << true;
+    QTest::newRow("3FR") << "3FR" << true;
+    QTest::newRow("a wildcard") << "C?2" << false;
+    QTest::newRow("too long") << "ABCDEFGHI" << false;
+    QTest::newRow("a dot") << ".RAF" << false;
+}
+
+void TestUnit1::otherTypeChoice()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    makeShoot({}, {"a.CR3", "b.3FR"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=NEF\n");
+    auto *other = child<QRadioButton>("RadioButton5");
+    auto *types = child<QComboBox>("ComboBox1");
+    QVERIFY(types->findText("CR3") >= 0 && types->findText("DNG") >= 0);
+    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(5, other->height() / 2));
+    QVERIFY(other->isChecked());
+    types->lineEdit()->selectAll();
+    QTest::keyClicks(types->lineEdit(), typed);
+    QTest::keyClick(types->lineEdit(), Qt::Key_Return);
+    const QString expected = taken ? typed : QString(types->itemText(0));
+    QCOMPARE(FileType, expected);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", {}), expected);
+    QCOMPARE(m_errors.messages.size(), taken ? 0 : 1);
+    if (!taken)
+        QVERIFY2(m_errors.messages[0].contains(typed), qPrintable(m_errors.messages[0]));
+    // The four keep their place and token.
+    QTest::mouseClick(child<QRadioButton>("RadioButton1"), Qt::LeftButton, {}, QPoint(5, 8));
+    QCOMPARE(FileType, QString("CR2"));
+    QVERIFY(!other->isChecked());
 }
 
 void TestUnit1::rememberedFolderGone()
