@@ -139,8 +139,8 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
     return pending;
 }
 
-PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
-                        const QString &fileType, const NameList *folderNames)
+PendingList pendingList(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
+                        const NameList *folderNames)
 {
     QList<qsizetype> rawOf;
     const NameList rebuilt = findOrphans(jpgNames, rawNames, fileType, &rawOf);

@@ -25,5 +25,5 @@ struct PendingList {
 };
 // `folderNames`: every entry of the RAW folder, so that no line is the exact
 // name of an entry other than its own.
-PendingList pendingList(const NameList &jpgNames, const NameList &rawNames,
-                        const QString &fileType, const NameList *folderNames = nullptr);
+PendingList pendingList(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
+                        const NameList *folderNames = nullptr);

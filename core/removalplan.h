@@ -20,10 +20,10 @@ enum class EntryKind : quint8 {
 
 // What becomes of one line of the pending list.
 enum class LineFate {
-    Move,     // names `entry`, which is to go to the trash
-    Blank,    // nothing but blanks: dropped
-    Refused,  // could name something outside the RAW folder ('/', NUL, ".", "..")
-    NotFound, // names no entry of the RAW folder
+    Move,      // names `entry`, which is to go to the trash
+    Blank,     // nothing but blanks: dropped
+    Refused,   // could name something outside the RAW folder ('/', NUL, ".", "..")
+    NotFound,  // names no entry of the RAW folder
     Ambiguous, // several entries fit the line and none exactly
     Folder,    // names a folder
     NotAFile,  // names a FIFO, socket or device

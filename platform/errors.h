@@ -5,21 +5,20 @@
 
 #include <stdexcept>
 
-
 // Why a file was not moved to the trash. The platform says what failed, with
 // the errno of the very call that failed and the path it was made on; the
 // window puts it into words.
 enum class Problem {
     None,
-    Refused,      // the line could name something outside the RAW folder
-    OutsideRawFolder, // a path handed on that is not inside the scanned RAW folder
-    NotFound,     // the line names no file the scan saw in the RAW folder
-    Ambiguous,    // several files fit the line and none exactly
-    Folder,       // the line names a folder
-    NotAFile,     // the line names a FIFO, socket or device
-    NotScanned,   // there is no scan to remove from
-    Gone,         // the file is no longer there
-    Changed,      // the file, or the RAW folder, is no longer the one the scan listed
+    Refused,             // the line could name something outside the RAW folder
+    OutsideRawFolder,    // a path handed on that is not inside the scanned RAW folder
+    NotFound,            // the line names no file the scan saw in the RAW folder
+    Ambiguous,           // several files fit the line and none exactly
+    Folder,              // the line names a folder
+    NotAFile,            // the line names a FIFO, socket or device
+    NotScanned,          // there is no scan to remove from
+    Gone,                // the file is no longer there
+    Changed,             // the file, or the RAW folder, is no longer the one the scan listed
     RawFolderUnreadable, // the RAW folder cannot be opened (errno, path)
     NoVolumeTrash,       // no trash can be used or made on the file's volume (errno, path)
     HomeTrashUnusable,   // the home trash cannot be used or made (errno, path)

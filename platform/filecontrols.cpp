@@ -11,8 +11,8 @@
 #include <QStyledItemDelegate>
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <unistd.h>
 

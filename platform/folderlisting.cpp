@@ -209,12 +209,11 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
         }
         struct stat file;
         const bool known = fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0;
-        snapshot.kinds.append(
-            known ? followLink(fd, entry->d_name, kindOf(file)) : EntryKind::Unknown);
+        snapshot.kinds.append(known ? followLink(fd, entry->d_name, kindOf(file))
+                                    : EntryKind::Unknown);
         snapshot.sizes.append(known ? qint64(file.st_size) : -1);
-        snapshot.mtimes.append(known ? qint64(file.st_mtim.tv_sec) * 1000000000 +
-                                           file.st_mtim.tv_nsec
-                                     : -1);
+        snapshot.mtimes.append(
+            known ? qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec : -1);
     }
     closedir(dir);
     return snapshot;
@@ -222,8 +221,8 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
 
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes)
 {
-    const int fd = open(path.isEmpty() ? "/" : path.constData(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        open(path.isEmpty() ? "/" : path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         FolderSnapshot missing;
         missing.path = path;

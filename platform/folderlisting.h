@@ -52,14 +52,14 @@ QString joinPath(const QString &folder, const QString &name);
 // up anew whenever a file is not in memory: there each entry's size and
 // modification time are read instead.
 struct FolderSnapshot {
-    QByteArray path;       // as it was opened
-    bool opened = false;   // false: missing or unreadable, and nothing is listed
-    quint64 device = 0;    // of the folder itself
+    QByteArray path;     // as it was opened
+    bool opened = false; // false: missing or unreadable, and nothing is listed
+    quint64 device = 0;  // of the folder itself
     quint64 inode = 0;
-    qint64 modified = 0;   // the folder's modification time, in nanoseconds
+    qint64 modified = 0; // the folder's modification time, in nanoseconds
     bool lastingInodes = true;
-    NameList names;        // every entry, shown by displayName(), in the order read
-    QList<quint64> inodes; // per entry, as the folder reported it
+    NameList names;         // every entry, shown by displayName(), in the order read
+    QList<quint64> inodes;  // per entry, as the folder reported it
     QList<EntryKind> kinds; // per entry
     QList<qint64> sizes;    // per entry, only without lasting inodes (-1: unknown)
     QList<qint64> mtimes;   // the same, in nanoseconds

@@ -1,8 +1,8 @@
 #include "trash.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -254,7 +254,8 @@ TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
 
     // The home trash serves the mount it is (or would be made) on.
     QByteArray existing = m_homeTrash;
-    struct stat st {};
+    struct stat st {
+    };
     while (lstat(existing.constData(), &st) != 0 && existing != "/")
         existing = parentOf(existing);
     quint64 homeMount = 0;
@@ -414,8 +415,8 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
 
     const QByteArray folderNow = currentPath(folderFd, canonicalFolder);
     QByteArray original = joined(folderNow, name);
-    if (!place.home && !original.startsWith(place.topdir == "/" ? QByteArray("/")
-                                                                 : place.topdir + '/'))
+    if (!place.home &&
+        !original.startsWith(place.topdir == "/" ? QByteArray("/") : place.topdir + '/'))
         original = joined(canonicalFolder, name);
     if (!place.home) {
         // Relative to the volume's top folder, so the volume may be mounted elsewhere later.
@@ -450,8 +451,7 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
             outcome.failure = failed(Problem::InfoNotWritten, error, infoPath);
             return outcome;
         }
-        if (renameNoReplace(folderFd, name.constData(), can->filesFd, candidate.constData()) ==
-            0) {
+        if (renameNoReplace(folderFd, name.constData(), can->filesFd, candidate.constData()) == 0) {
             outcome.moved = true;
             outcome.trashedName = candidate;
             return outcome;
@@ -460,8 +460,8 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         unlinkat(can->infoFd, infoName.constData(), 0);
         if (moveError == EEXIST)
             continue;
-        outcome.failure = failed(moveError == ENOENT ? Problem::Gone : Problem::NotMoved,
-                                 moveError, joined(canonicalFolder, name));
+        outcome.failure = failed(moveError == ENOENT ? Problem::Gone : Problem::NotMoved, moveError,
+                                 joined(canonicalFolder, name));
         return outcome;
     }
     outcome.failure = failed(Problem::TooManyNames, 0, name);
@@ -479,8 +479,8 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     char resolved[PATH_MAX];
     if (!realpath(folder.constData(), resolved)) {
-        outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::RawFolderUnreadable,
-                                 errno, folder);
+        outcome.failure =
+            failed(errno == ENOENT ? Problem::Gone : Problem::RawFolderUnreadable, errno, folder);
         return outcome;
     }
     const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -65,7 +65,7 @@ private:
     TrashPlace findVolumeTrash(const QByteArray &canonicalFolder, quint64 mount);
 
     QByteArray m_homeTrash;
-    std::map<quint64, TrashPlace> m_places;              // by mount
-    std::map<QByteArray, std::unique_ptr<Can>> m_cans;   // by trash folder
-    std::map<QByteArray, Failure> m_canFailures;         // by trash folder
+    std::map<quint64, TrashPlace> m_places;            // by mount
+    std::map<QByteArray, std::unique_ptr<Can>> m_cans; // by trash folder
+    std::map<QByteArray, Failure> m_canFailures;       // by trash folder
 };

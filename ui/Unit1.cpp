@@ -223,7 +223,8 @@ void TForm1::wireOtherType()
     };
     connect(ui->ComboBox1, &QComboBox::activated, this, picked);
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
-    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { m_typeTried.clear(); });
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_typeTried.clear(); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

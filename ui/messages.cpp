@@ -216,12 +216,12 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
         QStringList others;
         for (const auto &[type, count] : otherTypes)
             others.append(QStringLiteral("%1个%2文件").arg(count).arg(type));
-        return QStringLiteral("RAW目录中没有%1文件，\r但有%2").arg(fileType, others.join(u'、'));
+        return QStringLiteral("RAW目录中\r没有%1文件，\r但有%2").arg(fileType, others.join(u'\r'));
     }
     QString text = QStringLiteral("准备删除") + QString::number(pending) + QStringLiteral("个") +
                    fileType + QStringLiteral("文件");
     if (noTwinPictures && pending > 0)
-        text += QStringLiteral("\r注意：JPG目录中没有任何\rJPG或HEIF图片，请确认目录");
+        text += QStringLiteral("\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确");
     return text;
 }
 
@@ -230,11 +230,11 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
     const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
     if (stopped)
         return moved > 0
-                   ? QStringLiteral("已取消：%1个%2文件已移到回收站，\r其余的仍在待删列表中。\r")
+                   ? QStringLiteral("已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。\r")
                              .arg(moved)
                              .arg(fileType) +
                          restore
-                   : QStringLiteral("已取消，没有文件移到回收站。");
+                   : QStringLiteral("已取消，\r没有文件移到回收站。");
     if (moved > 0)
         return QString::number(moved) + QStringLiteral("个") + fileType +
                QStringLiteral("文件删除完成，\r") + restore;

@@ -164,8 +164,8 @@ void TestUnit1::layout_data()
     QTest::newRow("Button1") << "Button1" << QRect(649, 8, 160, 89) << " 删了哦！";
     QTest::newRow("Button2") << "Button2" << QRect(834, 8, 166, 89) << "删 吧";
     QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 113, 124) << "";
-    QTest::newRow("RadioButton5") << "RadioButton5" << QRect(8, 98, 48, 17) << "其他";
-    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(56, 96, 53, 22) << "";
+    QTest::newRow("RadioButton5") << "RadioButton5" << QRect(8, 98, 46, 17) << "其他";
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(54, 96, 57, 22) << "";
     QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 6, 113, 17) << "佳能 *.CR2";
     QTest::newRow("RadioButton2") << "RadioButton2" << QRect(8, 29, 113, 17) << "尼康 *.NEF";
     QTest::newRow("RadioButton3") << "RadioButton3" << QRect(8, 52, 113, 17) << "宾得 *.PEF";
@@ -442,7 +442,7 @@ void TestUnit1::typeChoice()
 
     scan();
     QVERIFY(button2->isEnabled());
-    QCOMPARE(child<TLabel>("Label1")->caption(), QString("RAW目录中没有NEF文件，\r但有2个CR2文件"));
+    QCOMPARE(child<TLabel>("Label1")->caption(), QString("RAW目录中\r没有NEF文件，\r但有2个CR2文件"));
     QTest::mouseClick(child<QRadioButton>("RadioButton2"), Qt::LeftButton); // already chosen
     QVERIFY(button2->isEnabled());
     QCOMPARE(FileType, QString("NEF"));
@@ -466,7 +466,7 @@ void TestUnit1::scanResults_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("rawListed");
     QTest::addColumn<QString>("status"); // "" for the plain count
-    const QString noPictures = "\r注意：JPG目录中没有任何\rJPG或HEIF图片，请确认目录";
+    const QString noPictures = "\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确";
     QTest::newRow("the usual shoot")
         << QStringList{"IMG_1.JPG", "IMG_3.jpg"}
         << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"} << "RAW"
@@ -494,7 +494,7 @@ void TestUnit1::scanResults_data()
         << QStringList{"a.CR2", "b.CR2", "c.CR2", "d.CR2", "e.CR2", "f.CR2"} << QString();
     QTest::newRow("other type: nothing") << QStringList{} << QStringList{"IMG_1.CR2"} << "RAW"
                                          << "NEF" << QStringList{} << QStringList{}
-                                         << QString("RAW目录中没有NEF文件，\r但有1个CR2文件");
+                                         << QString("RAW目录中\r没有NEF文件，\r但有1个CR2文件");
     QTest::newRow("no raw folder") << QStringList{"IMG_1.JPG"} << QStringList{} << ""
                                    << "CR2" << QStringList{} << QStringList{}
                                    << QString("这个目录下没有RAW目录，\r没有要删除的文件");
@@ -680,7 +680,7 @@ void TestUnit1::removalCancelledHalfWay()
     QCOMPARE(pending(), (QStringList{"3.CR2", "4.CR2"}));
     QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), (QStringList{"1.CR2", "2.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
-    QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消：2个CR2文件已移到回收站，"));
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消。2个CR2文件\r已移到回收站，"));
 }
 
 void TestUnit1::emptyPendingListMakesNoRequest()
