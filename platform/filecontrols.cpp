@@ -7,69 +7,128 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QSocketNotifier>
+#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------- DriveComboBox
 
 DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    QByteArray table;
-    if (mounts.open(QIODevice::ReadOnly))
-        table = mounts.readAll();
-    setVolumes(volumesFromMountTable(table));
+    refresh();
     connect(this, &QComboBox::activated, this, &DriveComboBox::chosen);
+    connect(this, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setToolTip(itemData(index, Qt::ToolTipRole).toString()); });
+    // The mount table tells of every change as an exceptional condition on
+    // its file; where it cannot be watched, it is asked every two seconds.
+    m_mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountTable >= 0) {
+        auto *notifier = new QSocketNotifier(m_mountTable, QSocketNotifier::Exception, this);
+        connect(notifier, &QSocketNotifier::activated, this, &DriveComboBox::refresh);
+    } else {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &DriveComboBox::refresh);
+        timer->start(2000);
+    }
 }
 
-QStringList DriveComboBox::volumesFromMountTable(const QByteArray &table)
+DriveComboBox::~DriveComboBox()
 {
-    QStringList volumes{QStringLiteral("/")};
-    for (const QByteArray &line : table.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        // The table escapes blanks and other odd bytes as \ooo.
-        QByteArray point;
-        const QByteArray &raw = fields[1];
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 3 < raw.size()) {
-                bool ok = false;
-                const int code = raw.mid(i + 1, 3).toInt(&ok, 8);
-                if (ok) {
-                    point.append(char(code));
-                    i += 3;
-                    continue;
-                }
-            }
-            point.append(raw[i]);
-        }
-        const QString path = displayName(point);
+    if (m_mountTable >= 0)
+        ::close(m_mountTable);
+}
+
+QList<Volume> DriveComboBox::userVolumes(const QList<Volume> &mounted)
+{
+    QList<Volume> volumes{Volume{QStringLiteral("/"), QString(), false}};
+    QStringList seen{QStringLiteral("/")};
+    for (const Volume &volume : mounted) {
+        const QString &path = volume.mountPoint;
         const bool userVolume = path.startsWith(u"/media/") || path.startsWith(u"/run/media/") ||
                                 path == u"/mnt" || path.startsWith(u"/mnt/");
-        if (userVolume && !volumes.contains(path))
-            volumes.append(path);
+        if (userVolume && !seen.contains(path)) {
+            seen.append(path);
+            volumes.append(volume);
+        }
     }
-    sortInFolderOrder(volumes);
+    std::sort(volumes.begin() + 1, volumes.end(), [](const Volume &a, const Volume &b) {
+        return lessIgnoringCaseThenExact(a.mountPoint, b.mountPoint);
+    });
     return volumes;
+}
+
+QString DriveComboBox::volumeText(const Volume &volume)
+{
+    QString text = volume.mountPoint;
+    if (!volume.label.isEmpty())
+        text += QStringLiteral("  [") + volume.label + u']';
+    if (volume.readOnly)
+        text += QStringLiteral("（只读）");
+    return text;
+}
+
+void DriveComboBox::refresh()
+{
+    QList<Volume> mounted;
+    for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
+        if (storage.isValid())
+            mounted.append(Volume{displayName(QFile::encodeName(storage.rootPath())),
+                                  storage.name(), storage.isReadOnly()});
+    }
+    const QStringList before = volumes();
+    setVolumes(userVolumes(mounted));
+    if (volumes() != before)
+        emit volumesChanged();
+}
+
+void DriveComboBox::setVolumes(const QList<Volume> &list)
+{
+    const QString current = currentData().toString();
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const Volume &volume : list) {
+        addItem(volumeText(volume), volume.mountPoint);
+        setItemData(count() - 1, volumeText(volume), Qt::ToolTipRole);
+    }
+    const int index = findData(current);
+    setCurrentIndex(index >= 0 ? index : 0);
+    setToolTip(itemData(currentIndex(), Qt::ToolTipRole).toString());
+    elide();
 }
 
 void DriveComboBox::setVolumes(const QStringList &mountPoints)
 {
-    const QString current = currentData().toString();
-    clear();
-    for (const QString &point : mountPoints) {
-        const QString label = point == u"/" ? QString() : QDir(point).dirName();
-        addItem(label.isEmpty() ? point : point + QStringLiteral("  [") + label + u']', point);
+    QList<Volume> list;
+    for (const QString &point : mountPoints)
+        list.append(Volume{point, QString(), false});
+    setVolumes(list);
+}
+
+void DriveComboBox::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    elide();
+}
+
+// Two cards under /media/me differ at the end: cut in the middle, never there.
+void DriveComboBox::elide()
+{
+    const int room = qMax(40, width() - 30);
+    for (int i = 0; i < count(); ++i) {
+        const QString full = itemData(i, Qt::ToolTipRole).toString();
+        setItemText(i, fontMetrics().elidedText(full, Qt::ElideMiddle, room));
     }
-    const int index = findData(current);
-    setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QStringList DriveComboBox::volumes() const

@@ -52,17 +52,31 @@ private:
 };
 
 // Drive selector: "/" and the volumes a user works with (mounted under /media,
-// /run/media or /mnt).
+// /run/media or /mnt), each by its mount folder and label, kept up to date as
+// cards come and go.
+struct Volume {
+    QString mountPoint; // shown as displayName() shows paths
+    QString label;      // the file system's label, e.g. "EOS_DIGITAL"; may be empty
+    bool readOnly = false;
+};
+
 class DriveComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit DriveComboBox(QWidget *parent = nullptr);
+    ~DriveComboBox() override;
 
-    // Volume mount points from a mounts table in the /proc/self/mounts format.
-    static QStringList volumesFromMountTable(const QByteArray &table);
+    // "/" first, then the user's volumes among the mounted ones, in folder order.
+    static QList<Volume> userVolumes(const QList<Volume> &mounted);
+    // What a row says in full (its tooltip; the row itself is cut in the middle).
+    static QString volumeText(const Volume &volume);
+
+    void setVolumes(const QList<Volume> &volumes);
     void setVolumes(const QStringList &mountPoints);
     QStringList volumes() const;
+    // Reads the mounted volumes again.
+    void refresh();
 
     // The volume that holds a folder (the longest mount point that contains it).
     QString volumeOf(const QString &folder) const;
@@ -76,11 +90,18 @@ signals:
     // shows the folder of before; Change names the folder to move it to.
     void Click();
     void Change(const QString &folder);
+    // A volume came or went.
+    void volumesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void chosen(int index);
+    void elide();
 
     QHash<QString, QString> m_lastFolder;
+    int m_mountTable = -1;
 };
 
 // Folder list: the path from "/" down to the current folder, then its

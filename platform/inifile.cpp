@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,4 +307,72 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     }
     if (!replaceFile(target, out, exists ? &st : nullptr))
         throw refused;
+}
+
+namespace
+{
+
+bool canWrite(const QByteArray &file)
+{
+    const QByteArray folder = folderOf(file);
+    struct stat st;
+    if (lstat(file.constData(), &st) == 0 && access(file.constData(), W_OK) != 0)
+        return false;
+    // Written by replacing: the folder must take a new file.
+    return access(folder.constData(), W_OK | X_OK) == 0;
+}
+
+QByteArray userSettingsPath()
+{
+    QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (!config.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (home.isEmpty()) {
+            if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
+                home = entry->pw_dir;
+        }
+        config = home + "/.config";
+    }
+    return config + "/Vantorel/Vantorel.ini";
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st;
+    return lstat(path.constData(), &st) == 0;
+}
+
+} // namespace
+
+SettingsPlace settingsPlace(const QString &besideProgram)
+{
+    const QByteArray beside = QFile::encodeName(besideProgram);
+    if (canWrite(beside))
+        return {besideProgram, besideProgram};
+    const QByteArray user = userSettingsPath();
+    const QString userPath = QFile::decodeName(user);
+    return {exists(user) ? userPath : besideProgram, userPath};
+}
+
+void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
+                  const QString &value)
+{
+    const QByteArray target = QFile::encodeName(place.writePath);
+    if (place.readPath != place.writePath && !exists(target)) {
+        // mkdir -p, private, for the per-user folder.
+        QByteArray folder = folderOf(target);
+        QList<QByteArray> missing;
+        while (!exists(folder) && folder != "/") {
+            missing.prepend(folder);
+            folder = folderOf(folder);
+        }
+        for (const QByteArray &path : missing)
+            mkdir(path.constData(), 0700);
+        QByteArray seed;
+        int error = 0;
+        if (readFile(QFile::encodeName(place.readPath), &seed, &error) == Read::Ok &&
+            !replaceFile(target, seed, nullptr))
+            throw PlatformError(QStringLiteral("Unable to write to %1").arg(place.writePath));
+    }
+    IniFile(place.writePath).WriteString(section, key, value);
 }

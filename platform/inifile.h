@@ -48,3 +48,20 @@ private:
 
     QString m_path;
 };
+
+// Where the settings are read from and written to. The file beside the
+// program where it can be written (the file, or its folder when the file is
+// missing); else $XDG_CONFIG_HOME/Vantorel/Vantorel.ini (default
+// ~/.config/Vantorel/), read from there once it exists and from the file
+// beside the program until then.
+struct SettingsPlace {
+    QString readPath;
+    QString writePath;
+};
+SettingsPlace settingsPlace(const QString &besideProgram);
+
+// Writes a key where the settings are written. A first write to the per-user
+// file starts it as a copy of the file beside the program, so nothing kept
+// there is lost.
+void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
+                  const QString &value);

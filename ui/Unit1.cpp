@@ -21,6 +21,8 @@
 #include <QMouseEvent>
 #include <QSet>
 
+#include <sys/stat.h>
+
 QString FileType;
 int BufferFileCount = 0;
 TForm1 *Form1 = nullptr;
@@ -174,6 +176,14 @@ void TForm1::wireEvents()
     };
     connect(ui->DriveComboBox1, &DriveComboBox::Change, this, open);
     connect(ui->DirectoryListBox1, &DirectoryListBox::openRequested, this, open);
+    // A card pulled out while its folder is shown: go to what is left of the
+    // path, without a word.
+    connect(ui->DriveComboBox1, &DriveComboBox::volumesChanged, this, [this] {
+        const QString folder = ui->DirectoryListBox1->directory();
+        struct stat st;
+        if (stat(nameFromDisplay(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            guarded([&] { openNearest(folder); });
+    });
     connect(ui->DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
             [this](const QString &folder) {
                 ui->FileListBox1->setDirectory(folder);
@@ -486,7 +496,7 @@ void TForm1::saveSetting(const QString &key, const QString &value)
     // A refused write loses only the saving: the user is told, and the rest
     // of the handler still happens.
     try {
-        IniFile(m_settingsPath).WriteString(SettingSection, key, value);
+        writeSetting(settingsPlace(m_settingsPath), SettingSection, key, value);
     } catch (const PlatformError &error) {
         reportSettingsError(error);
     }
@@ -505,9 +515,11 @@ void TForm1::reportSettingsError(const PlatformError &error)
 
 void TForm1::restoreSettings()
 {
-    const IniFile ini(m_settingsPath);
+    // Beside the program, or per user where the program's folder is not ours to write.
+    const SettingsPlace place = settingsPlace(m_settingsPath);
+    const IniFile ini(place.readPath);
     QString lastPath;
-    if (QFileInfo::exists(m_settingsPath) || QFileInfo(m_settingsPath).isSymLink()) {
+    if (QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink()) {
         try {
             FileType = ini.ReadString(SettingSection, TypeKey, QString());
             lastPath = ini.ReadString(SettingSection, PathKey, QString());
@@ -517,8 +529,8 @@ void TForm1::restoreSettings()
         }
     } else {
         try {
-            ini.WriteString(SettingSection, PathKey, QStringLiteral("/"));
-            ini.WriteString(SettingSection, TypeKey, QStringLiteral("CR2"));
+            writeSetting(place, SettingSection, PathKey, QStringLiteral("/"));
+            writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
         } catch (const PlatformError &error) {
             reportSettingsError(error);
         }

@@ -69,8 +69,11 @@ void TestDialogs::confirmation()
         QTest::keyClick(box, Qt::Key(key));
     });
     const bool answer = dialogs.confirmRemoval(
-        RemovalSummary{3, 0, 3 * 1024 * 1024,
-                       {TrashDestination{true, "/home/me/.local/share/Trash", {}}}, noTwins});
+        RemovalSummary{3,
+                       0,
+                       3 * 1024 * 1024,
+                       {TrashDestination{true, "/home/me/.local/share/Trash", {}}},
+                       noTwins});
     QCOMPARE(answer, confirmed);
     QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("3.0 MB")), qPrintable(shown));
@@ -111,8 +114,9 @@ void TestDialogs::volumeTrashKeepsTakingSpace()
     QFETCH(bool, home);
     QFETCH(bool, warned);
     const TrashDestination destination =
-        home ? TrashDestination{true, "/home/me/.local/share/Trash", {}}
-             : TrashDestination{false, "/media/me/EOS_DIGITAL/.Trash-1000", "/media/me/EOS_DIGITAL"};
+        home
+            ? TrashDestination{true, "/home/me/.local/share/Trash", {}}
+            : TrashDestination{false, "/media/me/EOS_DIGITAL/.Trash-1000", "/media/me/EOS_DIGITAL"};
     const QString text = confirmationText(RemovalSummary{2, 0, 2048, {destination}});
     QVERIFY2(text.contains(home ? QStringLiteral("主目录的回收站 /home/me/.local/share/Trash")
                                 : QStringLiteral("卷 /media/me/EOS_DIGITAL 的回收站")),
@@ -153,7 +157,8 @@ void TestDialogs::failureWordingNamesThePlace()
 {
     const Failure readOnly{Problem::NoVolumeTrash, EROFS, "/media/me/CARD", -1};
     const QString text = describeFailure(readOnly);
-    QVERIFY2(text.contains(QStringLiteral("/media/me/CARD")) && text.contains(QStringLiteral("写保护")),
+    QVERIFY2(text.contains(QStringLiteral("/media/me/CARD")) &&
+                 text.contains(QStringLiteral("写保护")),
              qPrintable(text));
     // A path that is no UTF-8 is shown as the names are, never as a box.
     const Failure odd{Problem::HomeTrashUnusable, ENOTDIR, "/home/a\xff/Trash", -1};

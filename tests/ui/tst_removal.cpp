@@ -1,8 +1,8 @@
 // The removal as the window does it: what the scan listed, what the user
 // edited, what happens between the scan and the click, and what the user is
 // told. Every file lives in a temporary folder and a temporary home.
-#include "fakes.h"
 #include "displayname.h"
+#include "fakes.h"
 #include "filecontrols.h"
 
 #include <QDir>
@@ -118,7 +118,10 @@ private:
     void makeShoot(const QByteArrayList &jpgs, const QByteArrayList &raws,
                    const QByteArray &rawFolder = "RAW");
     QByteArray shoot() const { return QFile::encodeName(m_shoot); }
-    QByteArray trashFiles() const { return QFile::encodeName(m_home->path()) + "/.local/share/Trash/files"; }
+    QByteArray trashFiles() const
+    {
+        return QFile::encodeName(m_home->path()) + "/.local/share/Trash/files";
+    }
     template <typename T> T *child(const char *name)
     {
         T *found = m_form->findChild<T *>(QString::fromLatin1(name));
@@ -224,15 +227,19 @@ void TestRemoval::identity_data()
     QTest::newRow("a line break inside a name")
         << QByteArrayList{"IMG_5.JPG"} << QByteArrayList{"junk\nIMG_5.CR2", "IMG_5.CR2"}
         << QByteArrayList{"junk\nIMG_5.CR2"};
-    QTest::newRow("a no-break space")
-        << QByteArrayList{"IMG 6.JPG"} << QByteArrayList{"IMG\xC2\xA0" "6.CR2", "IMG 6.CR2"}
-        << QByteArrayList{"IMG\xC2\xA0" "6.CR2"};
+    QTest::newRow("a no-break space") << QByteArrayList{"IMG 6.JPG"}
+                                      << QByteArrayList{"IMG\xC2\xA0"
+                                                        "6.CR2",
+                                                        "IMG 6.CR2"}
+                                      << QByteArrayList{"IMG\xC2\xA0"
+                                                        "6.CR2"};
     QTest::newRow("the units a text box changes")
         << QByteArrayList{"a.JPG", "b.JPG", "c.JPG", "d.JPG", "e.JPG"}
-        << QByteArrayList{"a\r.CR2", "a.CR2", "b\xE2\x80\xA8.CR2", "b.CR2", "c\xE2\x80\xA9.CR2",
-                          "c.CR2", "d\xEF\xB7\x90.CR2", "d.CR2", "e\xEF\xB7\x91.CR2", "e.CR2"}
-        << QByteArrayList{"a\r.CR2", "b\xE2\x80\xA8.CR2", "c\xE2\x80\xA9.CR2",
-                          "d\xEF\xB7\x90.CR2", "e\xEF\xB7\x91.CR2"};
+        << QByteArrayList{"a\r.CR2",           "a.CR2", "b\xE2\x80\xA8.CR2", "b.CR2",
+                          "c\xE2\x80\xA9.CR2", "c.CR2", "d\xEF\xB7\x90.CR2", "d.CR2",
+                          "e\xEF\xB7\x91.CR2", "e.CR2"}
+        << QByteArrayList{"a\r.CR2", "b\xE2\x80\xA8.CR2", "c\xE2\x80\xA9.CR2", "d\xEF\xB7\x90.CR2",
+                          "e\xEF\xB7\x91.CR2"};
     QTest::newRow("names that are no UTF-8")
         << QByteArrayList{"a\xEF\xBF\xBD.JPG"} << QByteArrayList{"a\xFF.CR2", "a\xEF\xBF\xBD.CR2"}
         << QByteArrayList{"a\xFF.CR2"};
@@ -352,11 +359,13 @@ void TestRemoval::sidecarsGoWithTheirFiles()
     QCOMPARE(entriesOf(trashFiles()), (QByteArrayList{"IMG_4.CR2", "IMG_4.CR2.pp3", "IMG_4.CR2.xmp",
                                                       "IMG_6.CR2", "IMG_6.xmp", "IMG_7.CR2"}));
     // IMG_7.xmp may belong to the IMG_7.NEF that stays.
-    QCOMPARE(entriesOf(shoot() + "/RAW"),
-             (QByteArrayList{"IMG_1.CR2", "IMG_1.CR2.xmp", "IMG_7.CR2.dop", "IMG_7.NEF", "IMG_7.xmp"}));
+    QCOMPARE(
+        entriesOf(shoot() + "/RAW"),
+        (QByteArrayList{"IMG_1.CR2", "IMG_1.CR2.xmp", "IMG_7.CR2.dop", "IMG_7.NEF", "IMG_7.xmp"}));
     QCOMPARE(pending(), QStringList{});
     QCOMPARE(reasons().size(), 1);
-    QVERIFY2(reasons()[0].startsWith("IMG_7.CR2.dop：附属文件没有移走："), qPrintable(reasons()[0]));
+    QVERIFY2(reasons()[0].startsWith("IMG_7.CR2.dop：附属文件没有移走："),
+             qPrintable(reasons()[0]));
     QVERIFY(status().startsWith("3个CR2文件删除完成，"));
 }
 
@@ -421,9 +430,9 @@ void TestRemoval::races_data()
     QTest::addColumn<bool>("listedMoves"); // the listed file itself still goes
     for (const bool asked : {false, true}) {
         const char *when = asked ? ", while asked" : "";
-        for (const char *race : {"file replaced by a file", "file replaced by a link",
-                                 "file replaced by a FIFO", "RAW replaced by a link",
-                                 "another card"})
+        for (const char *race :
+             {"file replaced by a file", "file replaced by a link", "file replaced by a FIFO",
+              "RAW replaced by a link", "another card"})
             // Once agreed, the folder is held open: the file agreed to goes
             // from wherever its folder went, and nothing else does.
             QTest::addRow("%s%s", race, when)
@@ -556,8 +565,10 @@ void TestRemoval::troubledVolumes_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<QString>("words");
-    QTest::newRow("read-only") << "read-only" << "写保护";
-    QTest::newRow("full") << "full" << "空间已满";
+    QTest::newRow("read-only") << "read-only"
+                               << "写保护";
+    QTest::newRow("full") << "full"
+                          << "空间已满";
 }
 
 void TestRemoval::troubledVolumes()
@@ -578,7 +589,8 @@ void TestRemoval::troubledVolumes()
         QVERIFY(run("mount", {"-o", "remount,ro", card}));
     } else {
         // Fill the card to its last byte.
-        const int fd = open(QFile::encodeName(card + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+        const int fd =
+            open(QFile::encodeName(card + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
         const QByteArray block(4096, 'f');
         while (write(fd, block.constData(), size_t(block.size())) > 0) {

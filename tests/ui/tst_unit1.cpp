@@ -3,14 +3,16 @@
 #include "filecontrols.h"
 #include "inifile.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,8 @@ private slots:
     void folderListOpensOnDoubleClickOrEnter();
     void folderRowsOpenTheirOwnFolder();
     void driveChoiceReportsBeforeItMoves();
+    void userVolumes();
+    void cardsComeAndGo();
     void typeChoice();
 
     // Scan
@@ -78,6 +82,8 @@ private slots:
     void rememberedFolderGone();
     void openedFolderIsRemembered_data();
     void openedFolderIsRemembered();
+    void settingsFallBackToTheUser_data();
+    void settingsFallBackToTheUser();
     void refusedSettingsWrite_data();
     void refusedSettingsWrite();
 
@@ -237,10 +243,10 @@ void TestUnit1::tabOrder()
 {
     makeForm();
     // The hidden lists and the panels take no focus; the rest follow the stored order.
-    const QStringList expected{
-        "DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Button1",      "Button2",
-        "RadioButton2",   "RadioButton1",      "RadioButton3", "RadioButton4", "RadioButton5",
-        "ComboBox1",      "Memo_del"};
+    const QStringList expected{"DriveComboBox1", "DirectoryListBox1", "FileListBox1",
+                               "Button1",        "Button2",           "RadioButton2",
+                               "RadioButton1",   "RadioButton3",      "RadioButton4",
+                               "RadioButton5",   "ComboBox1",         "Memo_del"};
     QStringList chain;
     QWidget *start = child<QWidget>("DriveComboBox1");
     QWidget *widget = start;
@@ -418,13 +424,53 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     emit drives->activated(drives->findData("/"));
     QCOMPARE(folders->directory(), QString("/"));
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
+}
 
-    const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
-                             "/dev/sdb1 /media/me/EOS\\040CARD vfat rw 0 0\n"
-                             "tmpfs /run/user/0 tmpfs rw 0 0\n"
-                             "/dev/sdc1 /mnt vfat rw 0 0\n";
-    QCOMPARE(DriveComboBox::volumesFromMountTable(table),
-             (QStringList{"/", "/media/me/EOS CARD", "/mnt"}));
+void TestUnit1::userVolumes()
+{
+    const QList<Volume> mounted{{"/", "", false},
+                                {"/media/me/EOS_DIGITAL", "EOS_DIGITAL", false},
+                                {"/run/user/0", "", false},
+                                {"/boot/efi", "EFI", false},
+                                {"/run/media/me/CARD 2", "", true},
+                                {"/mnt", "", false},
+                                {"/mntx", "", false},
+                                {"/media/me/A", "", false}};
+    QStringList shown;
+    for (const Volume &volume : DriveComboBox::userVolumes(mounted))
+        shown.append(DriveComboBox::volumeText(volume));
+    QCOMPARE(shown, (QStringList{"/", "/media/me/A", "/media/me/EOS_DIGITAL  [EOS_DIGITAL]", "/mnt",
+                                 "/run/media/me/CARD 2（只读）"}));
+}
+
+void TestUnit1::cardsComeAndGo()
+{
+    // A card mounted under /media while the window is open appears; pulled
+    // out while its folder is shown, the list moves to what is left.
+    if (!QDir().mkpath("/media"))
+        QSKIP("no /media here");
+    QTemporaryDir card("/media/vantorel-test-XXXXXX");
+    QVERIFY(card.isValid());
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", card.path()});
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+        QSKIP("mounting a tmpfs is not allowed here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", card.path()}); });
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    QTRY_VERIFY_WITH_TIMEOUT(drives->volumes().contains(card.path()), 5000);
+    QVERIFY(drives->itemData(drives->findData(card.path()), Qt::ToolTipRole)
+                .toString()
+                .startsWith(card.path()));
+
+    QVERIFY(QDir().mkpath(card.path() + "/DCIM/100CANON"));
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    folders->setDirectory(card.path() + "/DCIM/100CANON");
+    QVERIFY(QProcess::execute("umount", {card.path()}) == 0);
+    unmount.dismiss();
+    QTRY_VERIFY_WITH_TIMEOUT(!drives->volumes().contains(card.path()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card.path(), 5000);
+    QVERIFY(m_errors.messages.isEmpty());
 }
 
 void TestUnit1::typeChoice()
@@ -442,7 +488,8 @@ void TestUnit1::typeChoice()
 
     scan();
     QVERIFY(button2->isEnabled());
-    QCOMPARE(child<TLabel>("Label1")->caption(), QString("RAW目录中\r没有NEF文件，\r但有2个CR2文件"));
+    QCOMPARE(child<TLabel>("Label1")->caption(),
+             QString("RAW目录中\r没有NEF文件，\r但有2个CR2文件"));
     QTest::mouseClick(child<QRadioButton>("RadioButton2"), Qt::LeftButton); // already chosen
     QVERIFY(button2->isEnabled());
     QCOMPARE(FileType, QString("NEF"));
@@ -847,6 +894,52 @@ void TestUnit1::openedFolderIsRemembered()
     QCOMPARE(list->directory(), opened);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), opened);
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+}
+
+void TestUnit1::settingsFallBackToTheUser_data()
+{
+    QTest::addColumn<bool>("userWritable");
+    QTest::newRow("per-user file") << true;
+    QTest::newRow("neither can be written") << false;
+}
+
+void TestUnit1::settingsFallBackToTheUser()
+{
+    // The program installed read-only: its folder is a read-only mount here.
+    QFETCH(bool, userWritable);
+    const QString program = m_dir->path() + "/bin";
+    QVERIFY(QDir().mkpath(program));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", program}) != 0)
+        QSKIP("mounting a tmpfs is not allowed here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", program}); });
+    makeShoot({}, {"a.CR2"});
+    const QByteArray beside =
+        "[Setting]\n; kept note\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=PEF\n";
+    writeAll(program + "/Vantorel.ini", beside);
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", program}), 0);
+    const QString config = userWritable ? m_home->path() + "/config" : program + "/config";
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    m_ini = program + "/Vantorel.ini";
+
+    makeForm(); // reads the file beside the program
+    QVERIFY(child<QRadioButton>("RadioButton3")->isChecked());
+    QTest::mouseClick(child<QRadioButton>("RadioButton4"), Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
+    QCOMPARE(readAll(m_ini), beside);
+    const QString user = config + "/Vantorel/Vantorel.ini";
+    if (!userWritable) {
+        // Told once, however many clicks.
+        QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + user});
+        return;
+    }
+    QVERIFY(m_errors.messages.isEmpty());
+    QCOMPARE(readAll(user),
+             "[Setting]\n; kept note\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=ARW\n");
+    // The next start reads the per-user file.
+    FileType.clear();
+    makeForm();
+    QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
 }
 
 void TestUnit1::refusedSettingsWrite_data()
