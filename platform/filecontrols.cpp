@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStorageInfo>
@@ -27,6 +28,7 @@
 DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
 {
     refresh();
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::activated, this, &DriveComboBox::chosen);
     connect(this, &QComboBox::currentIndexChanged, this,
             [this](int index) { setToolTip(itemData(index, Qt::ToolTipRole).toString()); });
@@ -168,10 +170,43 @@ void DriveComboBox::chosen(int index)
 
 // ------------------------------------------------------------- DirectoryListBox
 
+namespace
+{
+
+constexpr int DepthRole = Qt::UserRole + 1;
+
+// Rows are indented by drawing, not by blanks in their text, so that typing
+// a name finds it.
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() +
+                              index.data(DepthRole).toInt() *
+                                  option.fontMetrics.horizontalAdvance(QStringLiteral("  ")));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
+
+// A focus that is seen: the frame takes the highlight colour.
+void showFocus(QWidget *widget, const char *type)
+{
+    widget->setStyleSheet(QStringLiteral("%1:focus { border: 2px solid palette(highlight); }")
+                              .arg(QLatin1String(type)));
+}
+
+} // namespace
+
 DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentDelegate(this));
+    showFocus(this, "DirectoryListBox");
     char cwd[PATH_MAX];
     m_directory = getcwd(cwd, sizeof cwd) ? displayName(cwd) : QStringLiteral("/");
     m_filler.request();
@@ -225,8 +260,9 @@ void DirectoryListBox::fill()
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addRow = [this](const QIcon &icon, int depth, const QString &text, const QString &path) {
-        auto *row = new QListWidgetItem(icon, QString(depth * 2, u' ') + text, this);
+        auto *row = new QListWidgetItem(icon, text, this);
         row->setData(Qt::UserRole, path);
+        row->setData(DepthRole, depth);
         row->setSizeHint(QSize(0, RowHeight));
         row->setToolTip(path);
     };
@@ -308,6 +344,7 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
 {
     setModel(&m_model);
     setItemDelegate(new FixedRowDelegate(this));
+    showFocus(this, "FileListBox");
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -17,9 +17,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTextBlock>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -111,9 +115,92 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     applyWindowFonts();
     wireEvents();
     wireOtherType();
+
+    // Never smaller than the stored layout, so nothing is ever out of reach;
+    // larger, the lists take the room.
+    setMinimumSize(StoredWidth, StoredHeight);
+    for (QWidget *control :
+         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
+          static_cast<QWidget *>(ui->FileListBox1), static_cast<QWidget *>(ui->Memo_del),
+          static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Label5),
+          static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->Button1),
+          static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Panel1),
+          static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
+          static_cast<QWidget *>(ui->Panel2)})
+        m_stored.insert(control, control->geometry());
+    ui->Label1->setWordWrap(true);
+    // Tab leaves the list: a tab inside a line would make it name no file.
+    ui->Memo_del->setTabChangesFocus(true);
+    ui->Memo_del->viewport()->installEventFilter(this);
+    for (QWidget *button : {ui->Button1, ui->Button2})
+        button->installEventFilter(this);
+    for (QRadioButton *choice :
+         {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5})
+        choice->installEventFilter(this);
 }
 
-TForm1::~TForm1() = default;
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyAnchors();
+}
+
+void TForm1::applyAnchors()
+{
+    const int dx = qMax(0, width() - StoredWidth), dy = qMax(0, height() - StoredHeight);
+    // The folder list takes two fifths of the extra width, the pending list
+    // (long names) the most of the rest.
+    const int folders = dx * 2 / 5, files = dx / 5, pending = dx - folders - files;
+    auto place = [this](QWidget *control, int x, int y, int w, int h) {
+        const QRect stored = m_stored.value(control);
+        control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
+                             stored.height() + h);
+    };
+    place(ui->DriveComboBox1, 0, 0, folders, 0);
+    place(ui->DirectoryListBox1, 0, 0, folders, dy);
+    place(ui->FileListBox1, folders, 0, files, dy);
+    place(ui->Memo_del, folders + files, 0, pending, dy);
+    ui->Label4->move(m_stored.value(ui->Label4).topLeft() + QPoint(folders + files / 2, 0));
+    ui->Label5->move(m_stored.value(ui->Label5).topLeft() +
+                     QPoint(folders + files + pending / 2, 0));
+    ui->Label3->move(m_stored.value(ui->Label3).topLeft() + QPoint(0, dy));
+    for (QWidget *right : {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
+                           static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2),
+                           static_cast<QWidget *>(ui->Panel2)})
+        right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
+    placeStatus();
+}
+
+void TForm1::placeStatus()
+{
+    // The status wraps within the room right of the choices, so no message
+    // runs past the edge or under the instructions.
+    const QPoint at =
+        m_stored.value(ui->Label1).topLeft() + QPoint(qMax(0, width() - StoredWidth), 0);
+    const int room = width() - at.x() - 8;
+    ui->Label1->setGeometry(at.x(), at.y(), room, qMax(ui->Label1->heightForWidth(room), 1));
+}
+
+void TForm1::refocusAfter(QWidget *pressed)
+{
+    // Back to the button pressed, or where pressing again is what it looks
+    // like: never a type choice that Space would change unseen.
+    if (pressed->isEnabled())
+        pressed->setFocus(Qt::OtherFocusReason);
+    else
+        ui->Button1->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1()
+{
+    // The controls outlive this part of the window while it is torn down:
+    // their events must not reach a half-destroyed filter.
+    for (QObject *watched : children())
+        watched->removeEventFilter(this);
+    for (QWidget *watched : findChildren<QWidget *>())
+        watched->removeEventFilter(this);
+    ui->Memo_del->viewport()->removeEventFilter(this);
+}
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
 {
@@ -194,8 +281,10 @@ void TForm1::wireEvents()
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { guarded([this] { Button1Click(); }); });
-    connect(ui->Button2, &QPushButton::clicked, this,
-            [this] { guarded([this] { Button2Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] {
+        guarded([this] { Button2Click(); });
+        refocusAfter(ui->Button2);
+    });
 
     // A choice's handler runs only when it becomes chosen, by the user or the program.
     const std::pair<QRadioButton *, void (TForm1::*)()> choices[] = {
@@ -239,7 +328,43 @@ void TForm1::wireOtherType()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    // Enter presses the focused button, as Space does.
+    if (event->type() == QEvent::KeyPress && (watched == ui->Button1 || watched == ui->Button2)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton *>(watched)->click();
+            return true;
+        }
+    }
+    // Tabbing into the choices lands on the checked one, where the arrows start.
+    if (event->type() == QEvent::FocusIn) {
+        auto *choice = qobject_cast<QRadioButton *>(watched);
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (choice && !choice->isChecked() &&
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+            for (QRadioButton *other : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
+                                        ui->RadioButton4, ui->RadioButton5}) {
+                if (other->isChecked()) {
+                    other->setFocus(reason);
+                    return false;
+                }
+            }
+        }
+    }
+    // A line's whole name, however narrow the list.
+    if (event->type() == QEvent::ToolTip && watched == ui->Memo_del->viewport()) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QTextCursor cursor = ui->Memo_del->cursorForPosition(help->pos());
+        const QString line = cursor.block().text();
+        if (line.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), line, ui->Memo_del);
+        return true;
+    }
+    const bool passive =
+        watched == this || watched == ui->Label1 || watched == ui->Label2 || watched == ui->Panel1;
+    if (passive && event->type() == QEvent::MouseButtonRelease) {
         auto *widget = static_cast<QWidget *>(watched);
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
@@ -355,6 +480,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 {
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
     ui->Label1->setCaption(text);
+    placeStatus();
 }
 
 void TForm1::Button1Click()

@@ -78,8 +78,13 @@ public:
 
     void setVisible(bool visible) override;
 
+    // The client size of the stored layout: the least the window may be.
+    static constexpr int StoredWidth = 1008;
+    static constexpr int StoredHeight = 662;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -96,6 +101,11 @@ private:
     void restoreSettings();
     void openNearest(const QString &folder);
     void applyOuterSize();
+    // Places the controls for the window's size, as anchors would: the three
+    // lists take the extra room, the right-hand controls keep to the right edge.
+    void applyAnchors();
+    void placeStatus();
+    void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
     QString jpgFolder() const;
 
@@ -107,7 +117,8 @@ private:
     RemovalDialogs *m_dialogs;
     QString m_settingsPath;
     QStringList m_settingsErrorsShown;
-    QString m_typeTried; // the fifth choice's type last tried, told once
+    QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
+    QString m_typeTried;              // the fifth choice's type last tried, told once
     bool m_shown = false;
     bool m_outerSizeSet = false;
 };

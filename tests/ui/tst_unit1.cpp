@@ -188,6 +188,8 @@ void TestUnit1::layout()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     makeForm();
+    // At the stored client size every control is where the layout puts it.
+    m_form->resize(TForm1::StoredWidth, TForm1::StoredHeight);
     auto *widget = m_form->findChild<QWidget *>(name);
     QVERIFY(widget);
     // Labels size themselves to their text; their place is fixed.
