@@ -119,9 +119,15 @@ QByteArray folderOf(const QByteArray &path)
 // file whole. An existing file's mode and owner carry over.
 bool replaceFile(const QByteArray &target, const QByteArray &data, const struct stat *old)
 {
-    const QByteArray temporary = target + ".XXXXXX";
-    QByteArray name = temporary;
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    // Made with O_EXCL and mode 0666, so that the user's umask applies to a new file.
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = target + '.' + QByteArray::number(getpid()) + '.' + QByteArray::number(attempt);
+        fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     bool ok = true;
@@ -130,10 +136,6 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
         // Only root may give a file away; for anyone else it is theirs already.
         if (ok && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM)
             ok = false;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        ok = fchmod(fd, 0666 & ~mask) == 0;
     }
     ok = ok && writeAll(fd, data) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -157,8 +159,11 @@ class SideLock
 {
 public:
     explicit SideLock(const QByteArray &path)
-        : m_fd(open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
+        : m_fd(open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666))
     {
+        // Another user's lock file: a lock needs no write access.
+        if (m_fd < 0)
+            m_fd = open((path + ".lock").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd >= 0) {
             while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -234,7 +239,8 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     return def;
 }
 
-void IniFile::WriteString(const QString &section, const QString &key, const QString &value) const
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value,
+                          const QString &seedFrom) const
 {
     const QByteArray path = QFile::encodeName(m_path);
     // A value is one line: a folder named "a\nFileType1=DNG" must not become two.
@@ -244,8 +250,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     }
     const PlatformError refused(QStringLiteral("Unable to write to %1").arg(m_path));
 
-    SideLock lock(path);
-    // A link is written through: the file it names is the settings file.
+    // A link is written through: the file it names is the settings file, and
+    // its lock is that file's.
     QByteArray target = path;
     struct stat st;
     if (lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -254,9 +260,14 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             throw refused;
         target = resolved;
     }
+    SideLock lock(target);
     QByteArray data;
     int error = 0;
-    const Read read = readFile(target, &data, &error);
+    Read read = readFile(target, &data, &error);
+    // A first write of a new file starts from the file it stands in for.
+    if (read == Read::Missing && !seedFrom.isEmpty() &&
+        readFile(QFile::encodeName(seedFrom), &data, &error) != Read::Ok)
+        data.clear();
     if (read != Read::Ok && read != Read::Missing)
         throw refused; // never replace what could not be read first
     const bool exists = read == Read::Ok && stat(target.constData(), &st) == 0;
@@ -312,14 +323,22 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 namespace
 {
 
-bool canWrite(const QByteArray &file)
+bool canWrite(const QByteArray &path)
 {
-    const QByteArray folder = folderOf(file);
+    // A link is written through to its target, in the target's folder.
+    QByteArray file = path;
     struct stat st;
-    if (lstat(file.constData(), &st) == 0 && access(file.constData(), W_OK) != 0)
+    if (lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.constData(), resolved))
+            return false;
+        file = resolved;
+    }
+    if (stat(file.constData(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || access(file.constData(), R_OK | W_OK) != 0))
         return false;
     // Written by replacing: the folder must take a new file.
-    return access(folder.constData(), W_OK | X_OK) == 0;
+    return access(folderOf(file).constData(), W_OK | X_OK) == 0;
 }
 
 QByteArray userSettingsPath()
@@ -357,10 +376,9 @@ SettingsPlace settingsPlace(const QString &besideProgram)
 void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
                   const QString &value)
 {
-    const QByteArray target = QFile::encodeName(place.writePath);
-    if (place.readPath != place.writePath && !exists(target)) {
+    if (place.readPath != place.writePath) {
         // mkdir -p, private, for the per-user folder.
-        QByteArray folder = folderOf(target);
+        QByteArray folder = folderOf(QFile::encodeName(place.writePath));
         QList<QByteArray> missing;
         while (!exists(folder) && folder != "/") {
             missing.prepend(folder);
@@ -368,11 +386,8 @@ void writeSetting(const SettingsPlace &place, const QString &section, const QStr
         }
         for (const QByteArray &path : missing)
             mkdir(path.constData(), 0700);
-        QByteArray seed;
-        int error = 0;
-        if (readFile(QFile::encodeName(place.readPath), &seed, &error) == Read::Ok &&
-            !replaceFile(target, seed, nullptr))
-            throw PlatformError(QStringLiteral("Unable to write to %1").arg(place.writePath));
     }
-    IniFile(place.writePath).WriteString(section, key, value);
+    IniFile(place.writePath)
+        .WriteString(section, key, value,
+                     place.readPath != place.writePath ? place.readPath : QString());
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -296,8 +297,10 @@ void TForm1::wireEvents()
     };
     for (const auto &[button, handler] : choices) {
         connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool chosen) {
-            if (chosen)
+            if (chosen) {
                 guarded([&] { (this->*handler)(); });
+                showChoiceInUse();
+            }
         });
     }
 }
@@ -319,6 +322,7 @@ void TForm1::wireOtherType()
             return;
         m_typeTried = token;
         guarded([this] { RadioButton5Click(); });
+        showChoiceInUse();
     };
     connect(ui->ComboBox1, &QComboBox::activated, this, picked);
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
@@ -456,6 +460,32 @@ void TForm1::RadioButton4Click()
     chooseType(QStringLiteral("ARW"));
 }
 
+void TForm1::showChoiceInUse()
+{
+    // A refused type leaves the type in use as it was: the choices show it.
+    const std::pair<QRadioButton *, const char *> four[] = {{ui->RadioButton1, "CR2"},
+                                                            {ui->RadioButton2, "NEF"},
+                                                            {ui->RadioButton3, "PEF"},
+                                                            {ui->RadioButton4, "ARW"}};
+    QRadioButton *inUse = nullptr;
+    for (const auto &[button, token] : four) {
+        if (FileType == QLatin1String(token))
+            inUse = button;
+    }
+    if (!inUse && !FileType.isEmpty())
+        inUse = ui->RadioButton5;
+    if (!inUse)
+        return;
+    if (inUse == ui->RadioButton5 && ui->ComboBox1->currentText() != FileType) {
+        const QSignalBlocker quiet(ui->ComboBox1);
+        ui->ComboBox1->setCurrentText(FileType);
+    }
+    if (!inUse->isChecked()) {
+        const QSignalBlocker quiet(inUse);
+        inUse->setChecked(true);
+    }
+}
+
 void TForm1::RadioButton5Click()
 {
     const QString token = ui->ComboBox1->currentText().trimmed();
@@ -492,6 +522,12 @@ void TForm1::Button1Click()
     BufferFileCount = 0;
     m_scan.reset();
 
+    // Without a type there is nothing to look for: "*." would list every
+    // file without an extension, and a hand-made "*" every file.
+    if (!isValidTypeToken(FileType)) {
+        setStatus(ScanColor, QStringLiteral("请先选择RAW类型"));
+        return;
+    }
     auto scan = std::make_unique<ShootScan>(scanShoot(jpgFolder(), FileType));
     ui->Memo_JPG->setLines(scan->jpgNames);
     ui->Memo_RAW->setLines(scan->rawNames);
@@ -648,6 +684,9 @@ void TForm1::restoreSettings()
     if (QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink()) {
         try {
             FileType = ini.ReadString(SettingSection, TypeKey, QString());
+            // A hand-made type that is no type at all ("*", "C?2") is not used.
+            if (!isValidTypeToken(FileType))
+                FileType.clear();
             lastPath = ini.ReadString(SettingSection, PathKey, QString());
         } catch (const PlatformError &error) {
             // A file that is none of ours: start as if it held nothing, and leave it be.

@@ -93,6 +93,7 @@ private:
     template <typename Handler> void guarded(Handler &&handler);
     void wireEvents();
     void wireOtherType();
+    void showChoiceInUse();
     void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);

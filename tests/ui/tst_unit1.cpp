@@ -551,9 +551,9 @@ void TestUnit1::scanResults_data()
         << QStringList{"IMG_1.JPG"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"} << "raw"
         << "ARW" << QStringList{"IMG_2.ARW"} << QStringList{"IMG_1.ARW", "IMG_2.ARW"}
         << QString("");
-    QTest::newRow("empty token: names without extension")
-        << QStringList{"a.JPG"} << QStringList{"a", "b", "c.CR2"} << "RAW"
-        << "" << QStringList{"b."} << QStringList{"a", "b"} << QString("");
+    QTest::newRow("no type: nothing is looked for")
+        << QStringList{} << QStringList{"a", "b", "c.CR2"} << "RAW"
+        << "" << QStringList{} << QStringList{} << QString("请先选择RAW类型");
 }
 
 void TestUnit1::scanResults()
@@ -839,6 +839,8 @@ void TestUnit1::otherTypeChoice()
     QTest::keyClick(types->lineEdit(), Qt::Key_Return);
     const QString expected = taken ? typed : QString(types->itemText(0));
     QCOMPARE(FileType, expected);
+    // What shows chosen is the type in use.
+    QCOMPARE(types->currentText(), expected);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", {}), expected);
     QCOMPARE(m_errors.messages.size(), taken ? 0 : 1);
     if (!taken)
@@ -956,16 +958,21 @@ void TestUnit1::refusedSettingsWrite()
     QFETCH(QString, action);
     makeShoot({}, {"a.CR2"});
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
-    // Tests run as root: turn the settings file into a folder to make every write fail.
+    // Tests run as root: turn the settings file into a folder, and the per-user
+    // folder into a file, to make every write fail.
     QVERIFY(QFile::remove(m_ini));
     QVERIFY(QDir().mkdir(m_ini));
+    writeAll(m_dir->path() + "/config", "not a folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path() + "/config"));
+    auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    const QString user = m_dir->path() + "/config/Vantorel/Vantorel.ini";
     scan();
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     if (action == "type")
         QTest::mouseClick(child<QRadioButton>("RadioButton4"), Qt::LeftButton);
     else
         QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
-    QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + m_ini});
+    QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + user});
     // Told once a run: further clicks would only repeat it.
     QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
     QCOMPARE(m_errors.messages.size(), 1);
