@@ -79,7 +79,7 @@ QList<QPair<QString, int>> otherRawTypes(const NameList &names, const QString &t
 }
 
 QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isFile,
-                                   const QList<qsizetype> &removed)
+                                   const QList<qsizetype> &removed, QSet<qsizetype> *shared)
 {
     static const QStringList suffixes{QStringLiteral(".xmp"), QStringLiteral(".pp3"),
                                       QStringLiteral(".dop")};
@@ -127,6 +127,8 @@ QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isF
                     continue;
                 if (onlyIfAlone && stays(exactStart, sidecar))
                     continue;
+                if (onlyIfAlone && shared)
+                    shared->insert(sidecar);
                 taken.insert(sidecar);
                 result[r].append(sidecar);
             }

@@ -32,6 +32,8 @@ QList<QPair<QString, int>> otherRawTypes(const NameList &names, const QString &t
 // "NAME.NEF". `names` are the folder's entries, `isFile` whether each is a
 // file (or link), `removed` the entries of the RAW files that go. Returns,
 // per removed entry in the order given, the entries of its sidecars; a
-// sidecar goes with one RAW file only.
+// sidecar goes with one RAW file only. `shared` receives the "NAME.xmp"
+// sidecars: they may go only once every file of that name has gone.
 QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isFile,
-                                   const QList<qsizetype> &removed);
+                                   const QList<qsizetype> &removed,
+                                   QSet<qsizetype> *shared = nullptr);

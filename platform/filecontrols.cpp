@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -80,13 +79,95 @@ QString DriveComboBox::volumeText(const Volume &volume)
     return text;
 }
 
+namespace
+{
+
+// The mount table writes a blank as \040 and other odd bytes the same way.
+QByteArray unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+// udev names /dev/disk/by-label/ entries with \xHH for odd bytes.
+QString labelFromLinkName(const QByteArray &name)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            bool ok = false;
+            const int code = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(name[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+QHash<QByteArray, QString> deviceLabels()
+{
+    QHash<QByteArray, QString> labels;
+    const QByteArray folder = "/dev/disk/by-label";
+    DIR *dir = opendir(folder.constData());
+    if (!dir)
+        return labels;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char device[PATH_MAX];
+        if (realpath((folder + '/' + entry->d_name).constData(), device))
+            labels.insert(QByteArray(device), labelFromLinkName(entry->d_name));
+    }
+    closedir(dir);
+    return labels;
+}
+
+} // namespace
+
+QList<Volume> DriveComboBox::volumesFromMountInfo(const QByteArray &mountInfo,
+                                                  const QHash<QByteArray, QString> &labels)
+{
+    QList<Volume> volumes;
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        // id parent major:minor root mount-point options [optional…] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        const bool readOnly = fields[5].split(',').contains("ro");
+        const QByteArray source = unescapeMountField(fields[dash + 2]);
+        volumes.append(
+            Volume{displayName(unescapeMountField(fields[4])), labels.value(source), readOnly});
+    }
+    return volumes;
+}
+
 void DriveComboBox::refresh()
 {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
     QList<Volume> mounted;
-    for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
-        if (storage.isValid())
-            mounted.append(Volume{displayName(QFile::encodeName(storage.rootPath())),
-                                  storage.name(), storage.isReadOnly()});
+    if (table.open(QIODevice::ReadOnly)) {
+        const QByteArray text = table.readAll();
+        mounted = volumesFromMountInfo(text, {});
+        // Labels only where there is a user's volume to name.
+        if (userVolumes(mounted).size() > 1)
+            mounted = volumesFromMountInfo(text, deviceLabels());
     }
     const QStringList before = volumes();
     setVolumes(userVolumes(mounted));

@@ -69,6 +69,11 @@ public:
 
     // "/" first, then the user's volumes among the mounted ones, in folder order.
     static QList<Volume> userVolumes(const QList<Volume> &mounted);
+    // The mounts of a /proc/self/mountinfo text, with the labels of their
+    // devices (device path -> label). Read without asking any file system, so
+    // that a dead network mount never stalls the window.
+    static QList<Volume> volumesFromMountInfo(const QByteArray &mountInfo,
+                                              const QHash<QByteArray, QString> &labels);
     // What a row says in full (its tooltip; the row itself is cut in the middle).
     static QString volumeText(const Volume &volume);
 

@@ -1,10 +1,12 @@
 #include "removal.h"
 
+#include "basename.h"
 #include "displayname.h"
 #include "removalplan.h"
 #include "shootrules.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -114,7 +116,8 @@ void RemovalRequest::plan(const QStringList &lines)
     isFile.reserve(m_scan.raw.kinds.size());
     for (const EntryKind kind : m_scan.raw.kinds)
         isFile.append(kind != EntryKind::Folder && kind != EntryKind::Other);
-    const QList<QList<qsizetype>> sidecars = sidecarsOf(m_scan.raw.names, isFile, removed);
+    QSet<qsizetype> shared;
+    const QList<QList<qsizetype>> sidecars = sidecarsOf(m_scan.raw.names, isFile, removed, &shared);
     for (qsizetype r = 0; r < removed.size(); ++r) {
         for (const qsizetype entry : sidecars[r]) {
             RemovalItem item;
@@ -124,6 +127,7 @@ void RemovalRequest::plan(const QStringList &lines)
             item.failure.path = joined(m_scan.raw.path, item.name);
             item.inode = m_scan.raw.inodes[entry];
             item.sidecarOf = itemOf[r];
+            item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
             m_items.append(item);
         }
@@ -313,14 +317,38 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
             continue;
         // Its sidecars go with it; one that cannot does not undo the file.
         for (const qsizetype sidecar : m_sidecars.value(i)) {
-            if (toMove(m_items[sidecar]))
+            if (toMove(m_items[sidecar]) && !m_items[sidecar].shared)
                 moveOne(m_items[sidecar]);
         }
     }
+    moveSharedSidecars();
     if (!stopped)
         progress(total, total);
     shareFates();
     return !stopped;
+}
+
+// "NAME.xmp" may belong to any file of that name: it goes only when every
+// such file has gone, those of this request included, as the folder shows now.
+void RemovalRequest::moveSharedSidecars()
+{
+    QList<qsizetype> waiting;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].shared && toMove(m_items[i]) && m_items[m_items[i].sidecarOf].moved)
+            waiting.append(i);
+    }
+    if (waiting.isEmpty())
+        return;
+    const FolderSnapshot now = readFolder(m_folderFd, m_scan.raw.path);
+    QHash<QString, int> baseCount;
+    for (qsizetype i = 0; i < now.names.size(); ++i)
+        ++baseCount[baseNameView(now.names.at(i)).toString()];
+    for (const qsizetype i : waiting) {
+        const QString base = baseNameView(m_items[i].line).toString();
+        // The sidecar itself is the one entry of that name allowed.
+        if (baseCount.value(base) <= 1)
+            moveOne(m_items[i]);
+    }
 }
 
 int RemovalRequest::movedCount() const

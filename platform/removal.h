@@ -18,6 +18,7 @@ struct RemovalItem {
     bool moved = false;
     qsizetype sameAs = -1;    // names the same file as that earlier item, and shares its fate
     qsizetype sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
+    bool shared = false;      // "NAME.xmp": goes last, and only when no "NAME.*" is left
     qsizetype entry = -1;     // its entry in the scan's RAW folder
     QByteArray name;          // the file's name as bytes
     qint64 size = 0;          // its own size (a link's, not its target's)
@@ -77,6 +78,7 @@ private:
         return toMove(item) && (item.sidecarOf < 0 || toMove(m_items[item.sidecarOf]));
     }
     bool moveOne(RemovalItem &item);
+    void moveSharedSidecars();
     void check(qsizetype from);
     void shareFates();
 

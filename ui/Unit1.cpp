@@ -645,9 +645,11 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     }
     result.moved = request.movedCount();
     for (const RemovalItem &item : request.items()) {
-        if (item.sidecarOf >= 0)
-            result.sidecars.append(item);
-        else if (!result.byLine.contains(item.line))
+        if (item.sidecarOf >= 0) {
+            // A sidecar whose file stayed stays too; its file's line says why.
+            if (request.items()[item.sidecarOf].moved)
+                result.sidecars.append(item);
+        } else if (!result.byLine.contains(item.line))
             result.byLine.insert(item.line, item);
     }
     return result;

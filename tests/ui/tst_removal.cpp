@@ -103,6 +103,8 @@ private slots:
     void noLineIsAnotherEntrysName();
     void rawFolderInsideTheTrash();
     void sidecarsGoWithTheirFiles();
+    void sharedSidecarGoesLast_data();
+    void sharedSidecarGoesLast();
     void noTwinAtAllWarns();
     void linksMoveAsLinks();
     void pathsOutsideTheScannedFolder();
@@ -367,6 +369,34 @@ void TestRemoval::sidecarsGoWithTheirFiles()
     QVERIFY2(reasons()[0].startsWith("IMG_7.CR2.dop：附属文件没有移走："),
              qPrintable(reasons()[0]));
     QVERIFY(status().startsWith("3个CR2文件删除完成，"));
+}
+
+void TestRemoval::sharedSidecarGoesLast_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("xmpGoes");
+    QTest::newRow("both files go") << "" << true;
+    QTest::newRow("stopped after one") << "stop" << false;
+    QTest::newRow("a NEF of that name appears") << "nef" << false;
+}
+
+void TestRemoval::sharedSidecarGoesLast()
+{
+    // IMG_1.xmp may belong to any IMG_1: it goes only once none is left.
+    QFETCH(QString, event);
+    QFETCH(bool, xmpGoes);
+    makeShoot({}, {"IMG_1.CR2", "IMG_1.cr2", "IMG_1.xmp"});
+    makeForm();
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_1.CR2", "IMG_1.cr2"}));
+    if (event == "stop")
+        m_dialogs.cancelAfter = 1;
+    else if (event == "nef")
+        m_dialogs.whileAsked = [&] { writeBytes(shoot() + "/RAW/IMG_1.NEF", "kept"); };
+    removeNow();
+    QCOMPARE(m_dialogs.summaries[0].sidecarCount, 1);
+    QCOMPARE(entriesOf(trashFiles()).contains("IMG_1.xmp"), xmpGoes);
+    QCOMPARE(entriesOf(shoot() + "/RAW").contains("IMG_1.xmp"), !xmpGoes);
 }
 
 void TestRemoval::noTwinAtAllWarns()

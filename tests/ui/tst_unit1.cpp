@@ -443,6 +443,20 @@ void TestUnit1::userVolumes()
         shown.append(DriveComboBox::volumeText(volume));
     QCOMPARE(shown, (QStringList{"/", "/media/me/A", "/media/me/EOS_DIGITAL  [EOS_DIGITAL]", "/mnt",
                                  "/run/media/me/CARD 2（只读）"}));
+
+    // From the mount table as the kernel writes it.
+    const QByteArray table =
+        "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "90 22 8:17 / /media/me/EOS\\040CARD rw,nosuid - vfat /dev/sdb1 rw,uid=1000\n"
+        "91 22 8:33 / /media/me/OLD ro,nosuid - exfat /dev/sdc1 ro\n"
+        "92 22 0:50 / /mnt/nas rw - cifs //server/share rw\n"
+        "93 22 0:51 / /run/user/0 rw - tmpfs tmpfs rw\n";
+    QStringList fromTable;
+    for (const Volume &volume : DriveComboBox::userVolumes(
+             DriveComboBox::volumesFromMountInfo(table, {{"/dev/sdb1", "EOS_DIGITAL"}})))
+        fromTable.append(DriveComboBox::volumeText(volume));
+    QCOMPARE(fromTable, (QStringList{"/", "/media/me/EOS CARD  [EOS_DIGITAL]",
+                                     "/media/me/OLD（只读）", "/mnt/nas"}));
 }
 
 void TestUnit1::cardsComeAndGo()
