@@ -213,9 +213,12 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
     if (!rawFolderFound)
         return QStringLiteral("这个目录下没有RAW目录，\r没有要删除的文件");
     if (pending == 0 && !otherTypes.isEmpty()) {
+        // The two most common; the status has room for no more.
         QStringList others;
-        for (const auto &[type, count] : otherTypes)
+        for (const auto &[type, count] : otherTypes.mid(0, 2))
             others.append(QStringLiteral("%1个%2文件").arg(count).arg(type));
+        if (otherTypes.size() > 2)
+            others.last() += QStringLiteral("等");
         return QStringLiteral("RAW目录中\r没有%1文件，\r但有%2").arg(fileType, others.join(u'\r'));
     }
     QString text = QStringLiteral("准备删除") + QString::number(pending) + QStringLiteral("个") +
@@ -229,12 +232,10 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
 {
     const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
     if (stopped)
-        return moved > 0
-                   ? QStringLiteral("已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。\r")
-                             .arg(moved)
-                             .arg(fileType) +
-                         restore
-                   : QStringLiteral("已取消，\r没有文件移到回收站。");
+        return moved > 0 ? QStringLiteral("已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。")
+                               .arg(moved)
+                               .arg(fileType)
+                         : QStringLiteral("已取消，\r没有文件移到回收站。");
     if (moved > 0)
         return QString::number(moved) + QStringLiteral("个") + fileType +
                QStringLiteral("文件删除完成，\r") + restore;

@@ -2,7 +2,9 @@
 #include "fakes.h"
 #include "filecontrols.h"
 #include "inifile.h"
+#include "messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,12 @@ private slots:
     void layout();
     void formShow();
     void tabOrder();
+    void windowSizes_data();
+    void windowSizes();
+    void statusShownWhole_data();
+    void statusShownWhole();
+    void keyboard();
+    void typeToFindAFolder();
 
     // Arming and clicks
     void scanTogglesTheDeleteButton();
@@ -261,6 +269,128 @@ void TestUnit1::tabOrder()
 }
 
 // ------------------------------------------------------------ arming, clicks
+
+void TestUnit1::windowSizes_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("stored") << QSize(1008, 662) << QSize(1008, 662);
+    QTest::newRow("larger") << QSize(1384, 862) << QSize(1384, 862);
+    QTest::newRow("small: held at the stored size") << QSize(800, 560) << QSize(1008, 662);
+}
+
+void TestUnit1::windowSizes()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QSize, client);
+    makeShoot({}, {});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    m_form->resize(asked);
+    QCOMPARE(m_form->size(), client);
+    const QStringList names{"DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Memo_del",
+                            "Label1", "Label2", "Label3", "Label4", "Label5", "Button1",
+                            "Button2", "Panel1", "Panel2"};
+    QList<QRect> rects;
+    for (const QString &name : names) {
+        const QRect rect = m_form->findChild<QWidget *>(name)->geometry();
+        QVERIFY2(m_form->rect().contains(rect), qPrintable(name));
+        rects.append(rect);
+    }
+    for (qsizetype a = 0; a < rects.size(); ++a) {
+        for (qsizetype b = a + 1; b < rects.size(); ++b)
+            QVERIFY2(!rects[a].intersects(rects[b]), qPrintable(names[a] + " / " + names[b]));
+    }
+    // The lists take the extra room; the buttons keep their size at the right edge.
+    const int dx = client.width() - 1008, dy = client.height() - 662;
+    const QRect pendingList = child<QWidget>("Memo_del")->geometry();
+    QCOMPARE(pendingList.height(), 567 + dy);
+    QVERIFY(pendingList.width() >= 169 + dx / 3);
+    QCOMPARE(child<QWidget>("DirectoryListBox1")->height(), 569 + dy);
+    QCOMPARE(child<QWidget>("Button2")->geometry(), QRect(834 + dx, 8, 166, 89));
+    QCOMPARE(child<QWidget>("Panel2")->geometry(), QRect(683 + dx, 389, 265, 265));
+}
+
+void TestUnit1::statusShownWhole_data()
+{
+    // Every kind of message the program writes, at its longest.
+    QTest::addColumn<QString>("status");
+    const QString type = "ABCDEFGH";
+    QTest::newRow("a million to remove") << scanStatus(1000000, type, true, {}, false);
+    QTest::newRow("no pictures") << scanStatus(1000000, type, true, {}, true);
+    QTest::newRow("only other types")
+        << scanStatus(0, type, true, {{"CR3", 1000000}, {"DNG", 999999}, {"RAF", 1}}, false);
+    QTest::newRow("no RAW folder") << scanStatus(0, type, false, {}, false);
+    QTest::newRow("a million removed") << removalStatus(1000000, type, false, true);
+    QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
+    QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
+    QTest::newRow("none removed") << removalStatus(0, type, false, true);
+    QTest::newRow("empty list") << removalStatus(0, type, false, false);
+}
+
+void TestUnit1::statusShownWhole()
+{
+    QFETCH(QString, status);
+    makeForm();
+    auto *label1 = child<TLabel>("Label1");
+    for (const QSize size : {QSize(1008, 662), QSize(1384, 862)}) {
+        m_form->resize(size);
+        label1->setCaption(status);
+        m_form->resize(size + QSize(1, 0)); // placed as the window places it
+        m_form->resize(size);
+        // All of its lines fit, inside the window, above the instructions.
+        QVERIFY(label1->height() >= label1->heightForWidth(label1->width()));
+        QVERIFY(m_form->rect().contains(label1->geometry()));
+        QVERIFY2(label1->geometry().bottom() < child<QWidget>("Label2")->y(),
+                 qPrintable(QString::number(label1->geometry().bottom())));
+        QVERIFY(!label1->geometry().intersects(child<QWidget>("Panel1")->geometry()));
+    }
+}
+
+void TestUnit1::keyboard()
+{
+    makeShoot({}, {"a.CR2", "b.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=NEF\n");
+    QApplication::setActiveWindow(m_form.get());
+    // Enter presses the focused button.
+    auto *button1 = child<QPushButton>("Button1");
+    child<QRadioButton>("RadioButton1")->setChecked(true);
+    button1->setFocus();
+    QTest::keyClick(button1, Qt::Key_Return);
+    QCOMPARE(pending(), (QStringList{"a.CR2", "b.CR2"}));
+    // Tab leaves the list, and no tab is left in a line.
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QVERIFY(!memo->hasFocus());
+    QCOMPARE(pending(), (QStringList{"a.CR2", "b.CR2"}));
+    // Refused, then done: focus comes back to the button pressed, or to the scan.
+    auto *button2 = child<QPushButton>("Button2");
+    m_dialogs.answer = false;
+    button2->setFocus();
+    QTest::keyClick(button2, Qt::Key_Space);
+    QVERIFY(button2->hasFocus());
+    m_dialogs.answer = true;
+    QTest::keyClick(button2, Qt::Key_Return);
+    QCOMPARE(pending(), QStringList{});
+    QVERIFY(button1->hasFocus());
+    // Tabbing into the choices lands on the checked one.
+    child<QRadioButton>("RadioButton3")->setChecked(true);
+    button2->setEnabled(true);
+    button2->setFocus();
+    QTest::keyClick(button2, Qt::Key_Tab);
+    QVERIFY(child<QRadioButton>("RadioButton3")->hasFocus());
+}
+
+void TestUnit1::typeToFindAFolder()
+{
+    for (const char *name : {"alpha", "root", "zeta"})
+        QVERIFY(QDir().mkpath(m_dir->path() + "/" + name));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
+    auto *list = child<DirectoryListBox>("DirectoryListBox1");
+    list->setFocus();
+    QTest::keyClicks(list, "roo");
+    QCOMPARE(list->currentItem()->text(), QString("root"));
+}
 
 void TestUnit1::scanTogglesTheDeleteButton()
 {
