@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-wqy-microhei)
 case "${1:-run}" in
 run) ;;
-test) packages+=(xvfb xdotool trash-cli libglib2.0-bin clang libclang-rt-14-dev) ;;
+test) packages+=(xvfb xdotool openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev) ;;
 bench) packages+=(libglib2.0-bin valgrind) ;;
 *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac

@@ -5,7 +5,7 @@
 set -uo pipefail
 program=${1:?usage: smoke.sh path/to/Vantorel}
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool openbox; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
         exit 77
@@ -14,9 +14,11 @@ done
 
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -53,11 +55,15 @@ for n in $(seq 90 130); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
 done
 [ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
+# A real window manager, as on a desktop: frames, focus, resizing.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
 unset QT_QPA_PLATFORM
 HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
@@ -72,8 +78,12 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || fail "no window named Vantorel appeared"
 sleep 0.5
-size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
-[ "$size" = "1024x700" ] || fail "window size is $size, not 1024x700"
+# Its inside holds the whole stored layout, whatever frame the window manager adds.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -ge 1008 ] && [ "$HEIGHT" -ge 662 ] || fail "window is ${WIDTH}x$HEIGHT"
+if [ -n "${VANTOREL_SCREENSHOTS:-}" ]; then
+    xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/stored.png"
+fi
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
@@ -124,6 +134,20 @@ expected='"IMG\302\2407.CR2" "IMG_2.CR2" "IMG_4.CR2" "IMG_4.CR2.xmp" "IMG_6.CR2"
     fail "RAW folder holds: '$kept'"
 [ "$(cat "$work/home/.local/share/Trash/files/IMG_8.cr2")" = lower ] || fail "IMG_8.cr2 is not its own file"
 grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" || fail "the type choice was not saved"
+
+# Enlarged, the lists take the room and the buttons keep to the right edge.
+xdotool windowsize "$window" 1400 900
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1400 ] && [ "$HEIGHT" = 900 ] || fail "resized to ${WIDTH}x$HEIGHT, not 1400x900"
+if [ -n "${VANTOREL_SCREENSHOTS:-}" ]; then
+    xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/1400x900.png"
+fi
+if [ -n "${VANTOREL_SCREENSHOTS:-}" ]; then
+    xdotool windowsize "$window" 1366 700
+    sleep 0.5
+    xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/1366x700.png"
+fi
 grep -q "^Path=$work/shoot/RAW/IMG_4.CR2$" "$work/home/.local/share/Trash/info/IMG_4.CR2.trashinfo" ||
     fail "info file does not name the original path"
 echo "1 passed, 0 failed"
