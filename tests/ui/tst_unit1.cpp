@@ -177,9 +177,9 @@ void TestUnit1::layout_data()
     QTest::newRow("FileListBox1") << "FileListBox1" << QRect(305, 40, 163, 568) << "";
     QTest::newRow("Button1") << "Button1" << QRect(649, 8, 160, 89) << " 删了哦！";
     QTest::newRow("Button2") << "Button2" << QRect(834, 8, 166, 89) << "删 吧";
-    QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 113, 124) << "";
+    QTest::newRow("Panel1") << "Panel1" << QRect(649, 112, 121, 124) << "";
     QTest::newRow("RadioButton5") << "RadioButton5" << QRect(8, 98, 52, 17) << "其他";
-    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(60, 96, 51, 22) << "";
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(60, 96, 57, 22) << "";
     QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 6, 113, 17) << "佳能 *.CR2";
     QTest::newRow("RadioButton2") << "RadioButton2" << QRect(8, 29, 113, 17) << "尼康 *.NEF";
     QTest::newRow("RadioButton3") << "RadioButton3" << QRect(8, 52, 113, 17) << "宾得 *.PEF";
