@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include "fullwrite.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -94,19 +96,6 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
     return result;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 
 QByteArray folderOf(const QByteArray &path)
 {

@@ -1,5 +1,7 @@
 #include "trash.h"
 
+#include "fullwrite.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -88,23 +90,6 @@ QByteArray deletionDate()
     return QByteArray(text);
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
 
 // Moves without ever replacing: where the file system does not know the
 // no-replace flag, the info file already reserves the name, and a file left
