@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -116,6 +117,9 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     applyWindowFonts();
     wireEvents();
     wireOtherType();
+
+    // The same picture as the menu entry's icon, in the title bar and the taskbar.
+    setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));
 
     // Never smaller than the stored layout, so nothing is ever out of reach;
     // larger, the lists take the room.

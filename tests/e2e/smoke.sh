@@ -5,7 +5,7 @@
 set -uo pipefail
 program=${1:?usage: smoke.sh path/to/Vantorel}
 
-for tool in Xvfb xdotool openbox; do
+for tool in Xvfb xdotool xprop openbox; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
         exit 77
@@ -78,6 +78,8 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || fail "no window named Vantorel appeared"
 sleep 0.5
+# The program's icon is in the title bar and the taskbar.
+xprop -id "$window" _NET_WM_ICON | grep -q "CARDINAL" || fail "the window has no icon"
 # Its inside holds the whole stored layout, whatever frame the window manager adds.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -ge 1008 ] && [ "$HEIGHT" -ge 662 ] || fail "window is ${WIDTH}x$HEIGHT"
