@@ -198,6 +198,29 @@ void DriveComboBox::setVolumes(const QStringList &mountPoints)
     setVolumes(list);
 }
 
+// A focus that is seen, as the lists show theirs: the highlight colour round it.
+void DriveComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void DriveComboBox::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    update();
+}
+
+void DriveComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    update();
+}
+
 void DriveComboBox::resizeEvent(QResizeEvent *event)
 {
     QComboBox::resizeEvent(event);

@@ -54,6 +54,8 @@ private slots:
     void statusShownWhole();
     void keyboard();
     void typeToFindAFolder();
+    void focusIsVisible_data();
+    void focusIsVisible();
 
     // Arming and clicks
     void scanTogglesTheDeleteButton();
@@ -287,9 +289,13 @@ void TestUnit1::windowSizes()
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
     m_form->resize(asked);
     QCOMPARE(m_form->size(), client);
-    const QStringList names{"DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Memo_del",
-                            "Label1", "Label2", "Label3", "Label4", "Label5", "Button1",
-                            "Button2", "Panel1", "Panel2"};
+    const QStringList names{"DriveComboBox1", "DirectoryListBox1",
+                            "FileListBox1",   "Memo_del",
+                            "Label1",         "Label2",
+                            "Label3",         "Label4",
+                            "Label5",         "Button1",
+                            "Button2",        "Panel1",
+                            "Panel2"};
     QList<QRect> rects;
     for (const QString &name : names) {
         const QRect rect = m_form->findChild<QWidget *>(name)->geometry();
@@ -379,6 +385,30 @@ void TestUnit1::keyboard()
     button2->setFocus();
     QTest::keyClick(button2, Qt::Key_Tab);
     QVERIFY(child<QRadioButton>("RadioButton3")->hasFocus());
+}
+
+void TestUnit1::focusIsVisible_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("drive selector") << "DriveComboBox1";
+    QTest::newRow("folder list") << "DirectoryListBox1";
+    QTest::newRow("file list") << "FileListBox1";
+}
+
+void TestUnit1::focusIsVisible()
+{
+    QFETCH(QString, control);
+    makeForm();
+    QApplication::setActiveWindow(m_form.get());
+    auto *widget = m_form->findChild<QWidget *>(control);
+    child<QPushButton>("Button1")->setFocus();
+    QCoreApplication::processEvents();
+    const QImage without = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(widget->hasFocus());
+    // The control draws differently once it has the focus.
+    QVERIFY(widget->grab().toImage() != without);
 }
 
 void TestUnit1::typeToFindAFolder()
