@@ -1,5 +1,5 @@
 #include "Unit1.h"
-#include "memory.h"
+#include "heapsetup.h"
 
 #include <QApplication>
 

@@ -19,7 +19,12 @@ else
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 trash_files=10000 startup_files=10000 runs=${BENCH_RUNS:-7}
 fi
-command -v gio >/dev/null || { echo "gio is missing (libglib2.0-bin)"; exit 1; }
+if ! command -v gio >/dev/null; then
+    echo "SKIP: gio is missing (libglib2.0-bin), the trash's baseline"
+    # CTest's skip code for the smoke run; a full run cannot go on without it.
+    [ "${1:-}" = "--smoke" ] && exit 77
+    exit 1
+fi
 
 # Data on the same disk as /tmp; a home of our own, so no real trash is touched.
 data=$(mktemp -d /tmp/vantorel-bench.XXXXXX)

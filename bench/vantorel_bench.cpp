@@ -2,7 +2,7 @@
 // Each prints "name: value" lines.
 #include "Unit1.h"
 #include "folderlisting.h"
-#include "memory.h"
+#include "heapsetup.h"
 #include "shootscan.h"
 #include "trash.h"
 

@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "heapsetup.h"
 
 #include <cstdint>
 #include <cstdlib>
