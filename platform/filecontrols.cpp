@@ -69,14 +69,10 @@ QList<Volume> DriveComboBox::userVolumes(const QList<Volume> &mounted)
     return volumes;
 }
 
-QString DriveComboBox::volumeText(const Volume &volume)
+void DriveComboBox::setDescribe(Describe describe)
 {
-    QString text = volume.mountPoint;
-    if (!volume.label.isEmpty())
-        text += QStringLiteral("  [") + volume.label + u']';
-    if (volume.readOnly)
-        text += QStringLiteral("（只读）");
-    return text;
+    m_describe = describe;
+    setVolumes(QList<Volume>(m_shown));
 }
 
 namespace
@@ -180,9 +176,11 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
     const QString current = currentData().toString();
     const QSignalBlocker quiet(this);
     clear();
+    m_shown = list;
     for (const Volume &volume : list) {
-        addItem(volumeText(volume), volume.mountPoint);
-        setItemData(count() - 1, volumeText(volume), Qt::ToolTipRole);
+        const QString text = m_describe ? m_describe(volume) : volume.mountPoint;
+        addItem(text, volume.mountPoint);
+        setItemData(count() - 1, text, Qt::ToolTipRole);
     }
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);

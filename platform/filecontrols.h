@@ -74,8 +74,10 @@ public:
     // that a dead network mount never stalls the window.
     static QList<Volume> volumesFromMountInfo(const QByteArray &mountInfo,
                                               const QHash<QByteArray, QString> &labels);
-    // What a row says in full (its tooltip; the row itself is cut in the middle).
-    static QString volumeText(const Volume &volume);
+    // What a row says in full (its tooltip; the row itself is cut in the
+    // middle). The window words it; until then, the mount folder alone.
+    using Describe = QString (*)(const Volume &volume);
+    void setDescribe(Describe describe);
 
     void setVolumes(const QList<Volume> &volumes);
     void setVolumes(const QStringList &mountPoints);
@@ -109,6 +111,8 @@ private:
     void elide();
 
     QHash<QString, QString> m_lastFolder;
+    QList<Volume> m_shown;
+    Describe m_describe = nullptr;
     int m_mountTable = -1;
 };
 

@@ -17,8 +17,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -117,6 +117,8 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     applyWindowFonts();
     wireEvents();
     wireOtherType();
+
+    ui->DriveComboBox1->setDescribe(describeVolume);
 
     // The same picture as the menu entry's icon, in the title bar and the taskbar.
     setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));

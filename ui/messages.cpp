@@ -153,6 +153,16 @@ QString humanSize(qint64 bytes)
                : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
 }
 
+QString describeVolume(const Volume &volume)
+{
+    QString text = volume.mountPoint;
+    if (!volume.label.isEmpty())
+        text += QStringLiteral("  [") + volume.label + u']';
+    if (volume.readOnly)
+        text += QStringLiteral("（只读）");
+    return text;
+}
+
 QString describeDestination(const TrashDestination &destination)
 {
     if (destination.home)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errors.h"
+#include "filecontrols.h"
 #include "removal.h"
 
 #include <QList>
@@ -17,6 +18,9 @@ QString describeError(int error, qint64 owner = -1);
 
 // "1.5 MB" style sizes.
 QString humanSize(qint64 bytes);
+
+// A volume of the drive selector: its mount folder, label, and whether it is read-only.
+QString describeVolume(const Volume &volume);
 
 // A trash the files go to, as the user knows it.
 QString describeDestination(const TrashDestination &destination);

@@ -600,7 +600,7 @@ void TestUnit1::userVolumes()
                                 {"/media/me/A", "", false}};
     QStringList shown;
     for (const Volume &volume : DriveComboBox::userVolumes(mounted))
-        shown.append(DriveComboBox::volumeText(volume));
+        shown.append(describeVolume(volume));
     QCOMPARE(shown, (QStringList{"/", "/media/me/A", "/media/me/EOS_DIGITAL  [EOS_DIGITAL]", "/mnt",
                                  "/run/media/me/CARD 2（只读）"}));
 
@@ -614,7 +614,7 @@ void TestUnit1::userVolumes()
     QStringList fromTable;
     for (const Volume &volume : DriveComboBox::userVolumes(
              DriveComboBox::volumesFromMountInfo(table, {{"/dev/sdb1", "EOS_DIGITAL"}})))
-        fromTable.append(DriveComboBox::volumeText(volume));
+        fromTable.append(describeVolume(volume));
     QCOMPARE(fromTable, (QStringList{"/", "/media/me/EOS CARD  [EOS_DIGITAL]",
                                      "/media/me/OLD（只读）", "/mnt/nas"}));
 }
