@@ -1,6 +1,7 @@
 #include "folderlisting.h"
 
 #include "displayname.h"
+#include "posixfiles.h"
 #include "wildcard.h"
 
 #include <QFile>
@@ -193,7 +194,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.opened = true;
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
-    snapshot.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    snapshot.modified = modifiedNs(st);
     struct statfs fs;
     snapshot.lastingInodes =
         trustInodes && fstatfs(fd, &fs) == 0 && keepsInodeNumbers(quint64(fs.f_type));
@@ -212,8 +213,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
         snapshot.kinds.append(known ? followLink(fd, entry->d_name, kindOf(file))
                                     : EntryKind::Unknown);
         snapshot.sizes.append(known ? qint64(file.st_size) : -1);
-        snapshot.mtimes.append(
-            known ? qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec : -1);
+        snapshot.mtimes.append(known ? modifiedNs(file) : -1);
     }
     closedir(dir);
     return snapshot;

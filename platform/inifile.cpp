@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-#include "fullwrite.h"
+#include "posixfiles.h"
 
 #include <QFile>
 
@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,13 +95,6 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
     return result;
 }
 
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
 // Writes `data` to a new file beside `target` and renames it over. Every byte
 // is known written and synced first, so a full disk or a crash leaves the old
 // file whole. An existing file's mode and owner carry over.
@@ -130,7 +122,7 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
     ok = close(fd) == 0 && ok;
     if (ok && rename(name.constData(), target.constData()) == 0) {
         // The rename itself is on disk only once the folder is.
-        const int dir = open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = open(parentPath(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
@@ -327,20 +319,14 @@ bool canWrite(const QByteArray &path)
         (!S_ISREG(st.st_mode) || access(file.constData(), R_OK | W_OK) != 0))
         return false;
     // Written by replacing: the folder must take a new file.
-    return access(folderOf(file).constData(), W_OK | X_OK) == 0;
+    return access(parentPath(file).constData(), W_OK | X_OK) == 0;
 }
 
 QByteArray userSettingsPath()
 {
     QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    if (!config.startsWith('/')) {
-        QByteArray home = qgetenv("HOME");
-        if (home.isEmpty()) {
-            if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
-                home = entry->pw_dir;
-        }
-        config = home + "/.config";
-    }
+    if (!config.startsWith('/'))
+        config = homeFolder() + "/.config";
     return config + "/Vantorel/Vantorel.ini";
 }
 
@@ -367,11 +353,11 @@ void writeSetting(const SettingsPlace &place, const QString &section, const QStr
 {
     if (place.readPath != place.writePath) {
         // mkdir -p, private, for the per-user folder.
-        QByteArray folder = folderOf(QFile::encodeName(place.writePath));
+        QByteArray folder = parentPath(QFile::encodeName(place.writePath));
         QList<QByteArray> missing;
         while (!exists(folder) && folder != "/") {
             missing.prepend(folder);
-            folder = folderOf(folder);
+            folder = parentPath(folder);
         }
         for (const QByteArray &path : missing)
             mkdir(path.constData(), 0700);

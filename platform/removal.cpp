@@ -2,6 +2,7 @@
 
 #include "basename.h"
 #include "displayname.h"
+#include "posixfiles.h"
 #include "removalplan.h"
 #include "shootrules.h"
 
@@ -37,11 +38,6 @@ Problem problemOf(LineFate fate)
         return Problem::NotAFile;
     }
     return Problem::Refused;
-}
-
-QByteArray joined(const QByteArray &folder, const QByteArray &name)
-{
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
 // A folder of a trash holds files already trashed: moving them again would
@@ -86,7 +82,6 @@ void RemovalRequest::plan(const QStringList &lines)
     const RemovalPlanner planner(m_scan.raw.names, m_scan.raw.kinds, m_scan.pendingLines,
                                  m_scan.pendingEntries);
     const QList<LinePlan> plans = planner.plan(lines);
-    QHash<qsizetype, qsizetype> itemOfEntry;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RemovalItem item;
         item.line = lines[i];
@@ -95,7 +90,7 @@ void RemovalRequest::plan(const QStringList &lines)
         if (plan.entry >= 0) {
             item.entry = plan.entry;
             item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
-            item.failure.path = joined(m_scan.raw.path, item.name);
+            item.failure.path = joinedPath(m_scan.raw.path, item.name);
             item.inode = m_scan.raw.inodes[plan.entry];
             if (plan.fate == LineFate::Repeated)
                 item.sameAs = from + plan.firstLine;
@@ -124,7 +119,7 @@ void RemovalRequest::plan(const QStringList &lines)
             item.line = m_scan.raw.names.at(entry).toString();
             item.entry = entry;
             item.name = nameFromDisplay(item.line);
-            item.failure.path = joined(m_scan.raw.path, item.name);
+            item.failure.path = joinedPath(m_scan.raw.path, item.name);
             item.inode = m_scan.raw.inodes[entry];
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
@@ -186,7 +181,7 @@ void RemovalRequest::check(qsizetype from)
         // The folder read at the click must be the one the scan read: another
         // card at the same place, or a link put in its place, is not. A card
         // makes up its folders' inode numbers too: there the files tell.
-        const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const qint64 modified = modifiedNs(st);
         const bool same = quint64(st.st_dev) == scanned.device &&
                           (scanned.lastingInodes ? quint64(st.st_ino) == scanned.inode
                                                  : modified == scanned.modified) &&
@@ -237,10 +232,8 @@ void RemovalRequest::check(qsizetype from)
                                    item.failure.path, -1};
             continue;
         }
-        if (!scanned.lastingInodes &&
-            (qint64(st.st_size) != scanned.sizes.value(item.entry, -2) ||
-             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec !=
-                 scanned.mtimes.value(item.entry, -2))) {
+        if (!scanned.lastingInodes && (qint64(st.st_size) != scanned.sizes.value(item.entry, -2) ||
+                                       modifiedNs(st) != scanned.mtimes.value(item.entry, -2))) {
             item.failure.problem = Problem::Changed;
             continue;
         }

@@ -1,6 +1,6 @@
 #include "trash.h"
 
-#include "fullwrite.h"
+#include "posixfiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,24 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
 {
-
-QByteArray parentOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray joined(const QByteArray &folder, const QByteArray &name)
-{
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
-}
 
 // The mount an object is on. Two folders of one device can still be two mounts
 // (a bind mount), and a rename between them fails: the mount decides.
@@ -90,7 +78,6 @@ QByteArray deletionDate()
     return QByteArray(text);
 }
 
-
 // Moves without ever replacing: where the file system does not know the
 // no-replace flag, the info file already reserves the name, and a file left
 // in files/ without one is looked for first.
@@ -120,7 +107,7 @@ int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
         *failedAt = path;
         return errno;
     }
-    if (const int error = makePrivateFolders(parentOf(path), failedAt))
+    if (const int error = makePrivateFolders(parentPath(path), failedAt))
         return error;
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         *failedAt = path;
@@ -180,14 +167,10 @@ QByteArray homeTrashPath()
 {
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     if (dataHome.startsWith('/'))
-        return joined(dataHome, "Trash");
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        // A start without HOME still belongs to a user, whose home a file manager knows.
-        if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
-            home = entry->pw_dir;
-    }
-    return joined(home.isEmpty() ? QByteArray("/") : home, ".local/share/Trash");
+        return joinedPath(dataHome, "Trash");
+    // A start without HOME still belongs to a user, whose home a file manager knows.
+    const QByteArray home = homeFolder();
+    return joinedPath(home.isEmpty() ? QByteArray("/") : home, ".local/share/Trash");
 }
 
 QByteArray percentEncodePath(const QByteArray &path)
@@ -242,7 +225,7 @@ TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
     struct stat st {
     };
     while (lstat(existing.constData(), &st) != 0 && existing != "/")
-        existing = parentOf(existing);
+        existing = parentPath(existing);
     quint64 homeMount = 0;
     const bool homeKnown = mountOf(existing, &homeMount);
     if (!homeKnown || homeMount != mount)
@@ -258,7 +241,7 @@ TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
         for (const char *sub : {"files", "info"}) {
             if (error)
                 break;
-            at = joined(m_homeTrash, sub);
+            at = joinedPath(m_homeTrash, sub);
             if (lstat(at.constData(), &st) == 0)
                 error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
             else if (errno == ENOENT)
@@ -282,7 +265,7 @@ TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quin
     // The volume's top folder: walk up while the mount stays the same.
     QByteArray topdir = canonicalFolder;
     while (topdir != "/") {
-        const QByteArray up = parentOf(topdir);
+        const QByteArray up = parentPath(topdir);
         quint64 upMount = 0;
         if (!mountOf(up, &upMount) || upMount != mount)
             break;
@@ -294,9 +277,9 @@ TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quin
     struct stat st;
 
     // $topdir/.Trash/$uid, where .Trash is a real folder with the sticky bit.
-    const QByteArray shared = joined(topdir, ".Trash");
+    const QByteArray shared = joinedPath(topdir, ".Trash");
     if (lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray mine = joined(shared, uid);
+        const QByteArray mine = joinedPath(shared, uid);
         int error = 0;
         if (lstat(mine.constData(), &st) == 0)
             error = checkOwnFolder(st);
@@ -309,7 +292,7 @@ TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quin
         }
     }
     // Else $topdir/.Trash-$uid, ours and no link.
-    const QByteArray own = joined(topdir, ".Trash-" + uid);
+    const QByteArray own = joinedPath(topdir, ".Trash-" + uid);
     int error = 0;
     QByteArray at = own;
     if (lstat(own.constData(), &st) == 0) {
@@ -372,13 +355,13 @@ TrashRequest::Can *TrashRequest::open(const TrashPlace &place, Failure *failure)
         if (mkdirat(trashFd, sub, 0700) != 0 && errno != EEXIST) {
             const int error = errno;
             close(trashFd);
-            return fail(error, joined(place.trashDir, sub));
+            return fail(error, joinedPath(place.trashDir, sub));
         }
         const int fd = openat(trashFd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             close(trashFd);
-            return fail(error, joined(place.trashDir, sub));
+            return fail(error, joinedPath(place.trashDir, sub));
         }
         (sub[0] == 'f' ? can->filesFd : can->infoFd) = fd;
     }
@@ -399,10 +382,10 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         return outcome;
 
     const QByteArray folderNow = currentPath(folderFd, canonicalFolder);
-    QByteArray original = joined(folderNow, name);
+    QByteArray original = joinedPath(folderNow, name);
     if (!place.home &&
         !original.startsWith(place.topdir == "/" ? QByteArray("/") : place.topdir + '/'))
-        original = joined(canonicalFolder, name);
+        original = joinedPath(canonicalFolder, name);
     if (!place.home) {
         // Relative to the volume's top folder, so the volume may be mounted elsewhere later.
         original = original.mid(place.topdir == "/" ? 1 : place.topdir.size() + 1);
@@ -414,7 +397,7 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
     for (int attempt = 1; attempt <= 100000; ++attempt) {
         const QByteArray candidate = numberedTrashName(trashName, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
-        const QByteArray infoPath = joined(joined(can->path, "info"), infoName);
+        const QByteArray infoPath = joinedPath(joinedPath(can->path, "info"), infoName);
         const int fd = openat(can->infoFd, infoName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -446,7 +429,7 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         if (moveError == EEXIST)
             continue;
         outcome.failure = failed(moveError == ENOENT ? Problem::Gone : Problem::NotMoved, moveError,
-                                 joined(canonicalFolder, name));
+                                 joinedPath(canonicalFolder, name));
         return outcome;
     }
     outcome.failure = failed(Problem::TooManyNames, 0, name);
@@ -460,7 +443,7 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
         outcome.failure = failed(Problem::Refused, 0, path);
         return outcome;
     }
-    const QByteArray folder = parentOf(path);
+    const QByteArray folder = parentPath(path);
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     char resolved[PATH_MAX];
     if (!realpath(folder.constData(), resolved)) {
