@@ -202,11 +202,8 @@ TForm1::~TForm1()
 {
     // The controls outlive this part of the window while it is torn down:
     // their events must not reach a half-destroyed filter.
-    for (QObject *watched : children())
-        watched->removeEventFilter(this);
     for (QWidget *watched : findChildren<QWidget *>())
         watched->removeEventFilter(this);
-    ui->Memo_del->viewport()->removeEventFilter(this);
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
@@ -466,20 +463,25 @@ void TForm1::RadioButton4Click()
     chooseType(QStringLiteral("ARW"));
 }
 
-void TForm1::showChoiceInUse()
+QRadioButton *TForm1::choiceFor(const QString &token) const
 {
-    // A refused type leaves the type in use as it was: the choices show it.
+    // Exact, case-sensitive: a hand-edited "cr2" is none of the four, so it
+    // shows as the fifth choice; no token, no choice.
     const std::pair<QRadioButton *, const char *> four[] = {{ui->RadioButton1, "CR2"},
                                                             {ui->RadioButton2, "NEF"},
                                                             {ui->RadioButton3, "PEF"},
                                                             {ui->RadioButton4, "ARW"}};
-    QRadioButton *inUse = nullptr;
-    for (const auto &[button, token] : four) {
-        if (FileType == QLatin1String(token))
-            inUse = button;
+    for (const auto &[button, fourToken] : four) {
+        if (token == QLatin1String(fourToken))
+            return button;
     }
-    if (!inUse && !FileType.isEmpty())
-        inUse = ui->RadioButton5;
+    return token.isEmpty() ? nullptr : ui->RadioButton5;
+}
+
+void TForm1::showChoiceInUse()
+{
+    // A refused type leaves the type in use as it was: the choices show it.
+    QRadioButton *inUse = choiceFor(FileType);
     if (!inUse)
         return;
     if (inUse == ui->RadioButton5 && ui->ComboBox1->currentText() != FileType) {
@@ -712,24 +714,11 @@ void TForm1::restoreSettings()
         FileType = QStringLiteral("CR2");
     }
 
-    // Exact, case-sensitive: a hand-edited "cr2" chooses nothing but is still scanned for.
-    const std::pair<QRadioButton *, const char *> choices[] = {
-        {ui->RadioButton1, "CR2"},
-        {ui->RadioButton2, "NEF"},
-        {ui->RadioButton3, "PEF"},
-        {ui->RadioButton4, "ARW"},
-    };
-    bool chosen = false;
-    for (const auto &[button, token] : choices) {
-        if (FileType == QLatin1String(token)) {
-            button->setChecked(true);
-            chosen = true;
-        }
-    }
-    // Any other stored type shows as the fifth choice.
-    if (!chosen && !FileType.isEmpty()) {
-        ui->ComboBox1->setCurrentText(FileType);
-        ui->RadioButton5->setChecked(true);
+    // Choosing runs the choice's handler, which saves the token again.
+    if (QRadioButton *choice = choiceFor(FileType)) {
+        if (choice == ui->RadioButton5)
+            ui->ComboBox1->setCurrentText(FileType);
+        choice->setChecked(true);
     }
     openNearest(lastPath + u'/');
 }

@@ -15,6 +15,7 @@ class TForm1;
 }
 
 class QLabel;
+class QRadioButton;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -94,6 +95,7 @@ private:
     void wireEvents();
     void wireOtherType();
     void showChoiceInUse();
+    QRadioButton *choiceFor(const QString &token) const;
     void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
