@@ -133,6 +133,20 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
     return false;
 }
 
+// The file a write changes: the settings file, or the target of a link to it.
+bool writtenFile(const QByteArray &path, QByteArray *file)
+{
+    *file = path;
+    struct stat st;
+    if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    char resolved[PATH_MAX];
+    if (!realpath(path.constData(), resolved))
+        return false;
+    *file = resolved;
+    return true;
+}
+
 // An exclusive lock on a file beside the settings, held for one read-change-
 // replace. Where it cannot be had (a folder nobody may write), the write
 // itself will tell.
@@ -233,15 +247,11 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 
     // A link is written through: the file it names is the settings file, and
     // its lock is that file's.
-    QByteArray target = path;
-    struct stat st;
-    if (lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!realpath(path.constData(), resolved))
-            throw refused;
-        target = resolved;
-    }
+    QByteArray target;
+    if (!writtenFile(path, &target))
+        throw refused;
     SideLock lock(target);
+    struct stat st;
     QByteArray data;
     int error = 0;
     Read read = readFile(target, &data, &error);
@@ -307,14 +317,10 @@ namespace
 bool canWrite(const QByteArray &path)
 {
     // A link is written through to its target, in the target's folder.
-    QByteArray file = path;
+    QByteArray file;
+    if (!writtenFile(path, &file))
+        return false;
     struct stat st;
-    if (lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!realpath(path.constData(), resolved))
-            return false;
-        file = resolved;
-    }
     if (stat(file.constData(), &st) == 0 &&
         (!S_ISREG(st.st_mode) || access(file.constData(), R_OK | W_OK) != 0))
         return false;
@@ -352,15 +358,9 @@ void writeSetting(const SettingsPlace &place, const QString &section, const QStr
                   const QString &value)
 {
     if (place.readPath != place.writePath) {
-        // mkdir -p, private, for the per-user folder.
-        QByteArray folder = parentPath(QFile::encodeName(place.writePath));
-        QList<QByteArray> missing;
-        while (!exists(folder) && folder != "/") {
-            missing.prepend(folder);
-            folder = parentPath(folder);
-        }
-        for (const QByteArray &path : missing)
-            mkdir(path.constData(), 0700);
+        // The per-user folder, private; where it cannot be made, the write says so.
+        QByteArray failedAt;
+        makePrivateFolders(parentPath(QFile::encodeName(place.writePath)), &failedAt);
     }
     IniFile(place.writePath)
         .WriteString(section, key, value,

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 // Small helpers for paths as bytes and whole files, shared by the trash, the
@@ -31,6 +32,28 @@ inline QByteArray homeFolder()
             home = entry->pw_dir;
     }
     return home;
+}
+
+// mkdir -p of the folders missing above and at `path`, each private: 0, or
+// the errno of the call that failed and the path it failed on.
+inline int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
+{
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0) {
+        *failedAt = path;
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT || path == "/") {
+        *failedAt = path;
+        return errno;
+    }
+    if (const int error = makePrivateFolders(parentPath(path), failedAt))
+        return error;
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *failedAt = path;
+        return errno;
+    }
+    return 0;
 }
 
 // A modification time to the nanosecond, for telling one version of a file from the next.

@@ -95,27 +95,6 @@ int renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
     return renameat(fromDir, from, toDir, to);
 }
 
-// mkdir -p of the folders missing above and at `path`, each private.
-int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
-{
-    struct stat st;
-    if (lstat(path.constData(), &st) == 0) {
-        *failedAt = path;
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    }
-    if (errno != ENOENT || path == "/") {
-        *failedAt = path;
-        return errno;
-    }
-    if (const int error = makePrivateFolders(parentPath(path), failedAt))
-        return error;
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *failedAt = path;
-        return errno;
-    }
-    return 0;
-}
-
 // Where an open folder is now: renamed while the user was asked, its files
 // must be restored to where they really were.
 QByteArray currentPath(int folderFd, const QByteArray &fallback)
