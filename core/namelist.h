@@ -32,6 +32,7 @@ public:
     // buffer(), then either keep it as one name or drop it.
     QString &buffer() { return m_chars; }
     const QString &chars() const { return m_chars; }
+    const QList<qsizetype> &ends() const { return m_ends; }
     QStringView pendingName() const { return QStringView(m_chars).mid(committedChars()); }
     void keepPending() { m_ends.append(m_chars.size()); }
     void dropPending() { m_chars.truncate(committedChars()); }

@@ -1,6 +1,7 @@
 #include "folderlisting.h"
 
 #include "displayname.h"
+#include "largebuffer.h"
 #include "posixfiles.h"
 #include "wildcard.h"
 
@@ -30,6 +31,30 @@ bool entryIsFolder(int dirFd, const dirent *entry)
         return false;
     struct stat st;
     return fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// How many entries and characters a folder's listing will hold, guessed from
+// the folder's size: on ext4, XFS, btrfs and tmpfs that is about its entries'
+// bytes, at least 12 per entry. Where it says nothing, the lists grow as they go.
+struct ListingSize {
+    qsizetype entries = 0;
+    qsizetype chars = 0;
+};
+ListingSize expectedListing(int dirFd)
+{
+    struct stat st;
+    if (fstat(dirFd, &st) != 0 || st.st_size <= 0)
+        return {};
+    // A bound for folders whose size means something else: address space only, never touched.
+    const qint64 bytes = qMin<qint64>(st.st_size, qint64(64) << 20);
+    return {qsizetype(bytes / 12), qsizetype(bytes)};
+}
+
+void prepareNames(NameList &names, const ListingSize &size)
+{
+    names.reserve(size.entries, size.chars);
+    adviseHugePages(names.chars());
+    adviseHugePages(names.ends());
 }
 
 } // namespace
@@ -67,6 +92,7 @@ template <typename Keep> NameList listNames(const QString &folder, Keep keep)
     if (!dir)
         return names;
     const int fd = dirfd(dir);
+    prepareNames(names, expectedListing(fd));
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
@@ -198,6 +224,12 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     struct statfs fs;
     snapshot.lastingInodes =
         trustInodes && fstatfs(fd, &fs) == 0 && keepsInodeNumbers(quint64(fs.f_type));
+    const ListingSize size = expectedListing(fd);
+    prepareNames(snapshot.names, size);
+    snapshot.inodes.reserve(size.entries);
+    snapshot.kinds.reserve(size.entries);
+    adviseHugePages(snapshot.inodes);
+    adviseHugePages(snapshot.kinds);
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;

@@ -20,6 +20,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     const WildcardMask mask(QStringLiteral("*.") + fileType);
     QList<qsizetype> rawEntries;
     scan.rawNames.reserve(scan.raw.names.size(), scan.raw.names.chars().size());
+    rawEntries.reserve(scan.raw.names.size());
     for (qsizetype i = 0; i < scan.raw.names.size(); ++i) {
         const EntryKind kind = scan.raw.kinds[i];
         if (kind == EntryKind::Folder || kind == EntryKind::Other)
