@@ -42,6 +42,29 @@ QStringView trimPasted(QStringView line)
     return line.mid(begin, end - begin);
 }
 
+namespace
+{
+
+LinePlan planOfEntry(const QList<EntryKind> &kinds, qsizetype entry)
+{
+    LinePlan plan;
+    plan.entry = entry;
+    switch (kinds.value(entry, EntryKind::Unknown)) {
+    case EntryKind::Folder:
+        plan.fate = LineFate::Folder;
+        break;
+    case EntryKind::Other:
+        plan.fate = LineFate::NotAFile;
+        break;
+    default:
+        plan.fate = LineFate::Move;
+        break;
+    }
+    return plan;
+}
+
+} // namespace
+
 RemovalPlanner::RemovalPlanner(const NameList &entries, const QList<EntryKind> &kinds,
                                const NameList &listed, const QList<qsizetype> &listedEntries)
     : m_entries(entries), m_kinds(kinds)
@@ -118,19 +141,20 @@ LinePlan RemovalPlanner::resolve(QStringView line) const
         plan.fate = LineFate::NotFound;
         return plan;
     }
-    plan.entry = entry;
-    switch (m_kinds.value(entry, EntryKind::Unknown)) {
-    case EntryKind::Folder:
-        plan.fate = LineFate::Folder;
-        break;
-    case EntryKind::Other:
-        plan.fate = LineFate::NotAFile;
-        break;
-    default:
-        plan.fate = LineFate::Move;
-        break;
-    }
-    return plan;
+    return planOfEntry(m_kinds, entry);
+}
+
+std::optional<LinePlan> RemovalPlanner::resolveInPlace(const NameList &listed,
+                                                       const QList<qsizetype> &listedEntries,
+                                                       const QList<EntryKind> &kinds,
+                                                       qsizetype position, QStringView line)
+{
+    // The scan's lines are unique and name no path: one still at its place
+    // and unchanged is found first by resolve() too, and leads to its entry.
+    if (position < 0 || position >= listed.size() || listed.at(position) != line ||
+        trimPasted(line).isEmpty() || isRefused(nameFromDisplay(line)))
+        return std::nullopt;
+    return planOfEntry(kinds, listedEntries.at(position));
 }
 
 QList<LinePlan> RemovalPlanner::plan(const QStringList &lines) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // What an entry of the RAW folder was when the scan read it.
 enum class EntryKind : quint8 {
@@ -57,6 +58,15 @@ public:
 
     // The plan of one line on its own (never Repeated).
     LinePlan resolve(QStringView line) const;
+
+    // What resolve() gives for a line that still reads as the scan listed it
+    // at `position` (0 for the first listed line), without the planner's
+    // tables, which take a while to make for a large folder. Nothing for any
+    // other line: that one needs a planner.
+    static std::optional<LinePlan> resolveInPlace(const NameList &listed,
+                                                  const QList<qsizetype> &listedEntries,
+                                                  const QList<EntryKind> &kinds, qsizetype position,
+                                                  QStringView line);
 
 private:
     qsizetype find(QStringView line, bool *ambiguous) const;

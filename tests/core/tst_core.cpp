@@ -1,14 +1,17 @@
 #include "basename.h"
-#include "namelist.h"
-#include "orphans.h"
 #include "displayname.h"
+#include "namelist.h"
+#include "orientation.h"
+#include "orphans.h"
 #include "removalplan.h"
 #include "shootrules.h"
 #include "wildcard.h"
 
 #include <QHash>
+#include <QPoint>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSize>
 #include <QTest>
 
 class TestCore : public QObject
@@ -36,11 +39,15 @@ private slots:
     void typedEscapes();
     void removalPlan_data();
     void removalPlan();
+    void resolveInPlace_data() { removalPlan_data(); }
+    void resolveInPlace();
     void typeTokens_data();
     void typeTokens();
     void otherTypes();
     void sidecars_data();
     void sidecars();
+    void orientation_data();
+    void orientation();
 };
 
 void TestCore::baseName_data()
@@ -259,16 +266,13 @@ void TestCore::pendingLines_data()
     QTest::addColumn<QStringList>("raw");
     QTest::addColumn<QStringList>("lines"); // "line>index of its RAW name"
     QTest::newRow("rebuilt with the token's letters")
-        << QStringList{"img_0107.cr2", "IMG_1.CR2"}
-        << QStringList{"img_0107.CR2>0", "IMG_1.CR2>1"};
+        << QStringList{"img_0107.cr2", "IMG_1.CR2"} << QStringList{"img_0107.CR2>0", "IMG_1.CR2>1"};
     QTest::newRow("case twins show their own names")
         << QStringList{"IMG_5.cr2", "IMG_5.CR2"} << QStringList{"IMG_5.CR2>1", "IMG_5.cr2>0"};
     QTest::newRow("three alike, one exact")
-        << QStringList{"a.Cr2", "a.CR2", "a.cr2"}
-        << QStringList{"a.CR2>1", "a.Cr2>0", "a.cr2>2"};
+        << QStringList{"a.Cr2", "a.CR2", "a.cr2"} << QStringList{"a.CR2>1", "a.Cr2>0", "a.cr2>2"};
     QTest::newRow("others keep the rebuilt line")
-        << QStringList{"b.cr2", "a.cr2", "a.CR2"}
-        << QStringList{"a.CR2>2", "a.cr2>1", "b.CR2>0"};
+        << QStringList{"b.cr2", "a.cr2", "a.CR2"} << QStringList{"a.CR2>2", "a.cr2>1", "b.CR2>0"};
 }
 
 void TestCore::pendingLines()
@@ -278,8 +282,7 @@ void TestCore::pendingLines()
     const PendingList pending = pendingList(NameList(), NameList::fromStringList(raw), "CR2");
     QStringList got;
     for (qsizetype i = 0; i < pending.lines.size(); ++i)
-        got.append(pending.lines.at(i).toString() + ">" +
-                   QString::number(pending.rawIndexes[i]));
+        got.append(pending.lines.at(i).toString() + ">" + QString::number(pending.rawIndexes[i]));
     QCOMPARE(got, lines);
 }
 
@@ -323,20 +326,27 @@ void TestCore::displayNames_data()
     QTest::newRow("line break") << QByteArray("junk\nIMG_5.CR2") << "junk\\x0AIMG_5.CR2";
     QTest::newRow("carriage return") << QByteArray("a\r.CR2") << "a\\x0D.CR2";
     QTest::newRow("tab") << QByteArray("a\tb.CR2") << "a\\x09b.CR2";
-    QTest::newRow("no-break space") << QByteArray("IMG\xC2\xA0" "6.CR2") << "IMG\\u00A06.CR2";
-    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << "a\\u2028b";
-    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b") << "a\\u2029b";
-    QTest::newRow("text engine's own") << QByteArray("a\xEF\xB7\x90\xEF\xB7\x91") << "a\\uFDD0\\uFDD1";
+    QTest::newRow("no-break space") << QByteArray("IMG\xC2\xA0"
+                                                  "6.CR2")
+                                    << "IMG\\u00A06.CR2";
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8"
+                                                  "b")
+                                    << "a\\u2028b";
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9"
+                                                       "b")
+                                         << "a\\u2029b";
+    QTest::newRow("text engine's own")
+        << QByteArray("a\xEF\xB7\x90\xEF\xB7\x91") << "a\\uFDD0\\uFDD1";
     QTest::newRow("not utf-8") << QByteArray("a\xFF.CR2") << "a\\xFF.CR2";
-    QTest::newRow("replacement character is itself") << QByteArray("a\xEF\xBF\xBD.CR2")
-                                                     << "a\uFFFD.CR2";
+    QTest::newRow("replacement character is itself")
+        << QByteArray("a\xEF\xBF\xBD.CR2") << "a\uFFFD.CR2";
     QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << "a\\xC0\\xAF";
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
     QTest::newRow("cut sequence") << QByteArray("a\xE5\xA9") << "a\\xE5\\xA9";
     QTest::newRow("backslash") << QByteArray("a\\b.CR2") << "a\\\\b.CR2";
     QTest::newRow("text that looks escaped") << QByteArray("a\\x41") << "a\\\\x41";
-    QTest::newRow("supplementary non-character") << QByteArray("\xF0\x9F\xBF\xBF")
-                                                 << "\\xF0\\x9F\\xBF\\xBF";
+    QTest::newRow("supplementary non-character")
+        << QByteArray("\xF0\x9F\xBF\xBF") << "\\xF0\\x9F\\xBF\\xBF";
     QTest::newRow("emoji is itself") << QByteArray("\xF0\x9F\x93\xB7") << "\U0001F4F7";
 }
 
@@ -354,7 +364,8 @@ void TestCore::displayNamesLeadBackToTheirBytes()
     // as a text that reads back as exactly its bytes, so two names never
     // show alike.
     QRandomGenerator random(20261215);
-    const QByteArray alphabet("a.\\xu0\n\r\t\x7F\x80\xA0\xC2\xE2\x80\xA8\xEF\xBF\xBD\xFF\xF0\xED", 23);
+    const QByteArray alphabet("a.\\xu0\n\r\t\x7F\x80\xA0\xC2\xE2\x80\xA8\xEF\xBF\xBD\xFF\xF0\xED",
+                              23);
     QHash<QString, QByteArray> seen;
     for (int round = 0; round < 20000; ++round) {
         QByteArray name;
@@ -425,7 +436,7 @@ Folder folderOf(const QStringList &entries, const QStringList &listed)
 
 QString fateText(const LinePlan &plan)
 {
-    static const char *names[] = {"move",   "blank",     "refused",  "notfound",
+    static const char *names[] = {"move",      "blank",  "refused",  "notfound",
                                   "ambiguous", "folder", "notafile", "repeated"};
     QString text = QLatin1String(names[int(plan.fate)]);
     if (plan.fate == LineFate::Repeated)
@@ -449,14 +460,13 @@ void TestCore::removalPlan_data()
     QTest::newRow("extension case") << QStringList{"x.JPG", "img_0107.cr2"} << none
                                     << QStringList{"img_0107.CR2"} << QStringList{"move:1"};
     QTest::newRow("base case must match") << QStringList{"IMG_0107.cr2"} << none
-                                          << QStringList{"img_0107.CR2"}
-                                          << QStringList{"notfound"};
+                                          << QStringList{"img_0107.CR2"} << QStringList{"notfound"};
     QTest::newRow("two by extension case") << QStringList{"a.cr2", "a.Cr2"} << none
                                            << QStringList{"a.CR2"} << QStringList{"ambiguous"};
-    QTest::newRow("other extension") << QStringList{"a.NEF"} << none << QStringList{"a.CR2"}
-                                     << QStringList{"notfound"};
-    QTest::newRow("empty token line") << QStringList{"README"} << none << QStringList{"README."}
-                                      << QStringList{"move:0"};
+    QTest::newRow("other extension")
+        << QStringList{"a.NEF"} << none << QStringList{"a.CR2"} << QStringList{"notfound"};
+    QTest::newRow("empty token line")
+        << QStringList{"README"} << none << QStringList{"README."} << QStringList{"move:0"};
     QTest::newRow("listed line wins over a folder of that name")
         << QStringList{"IMG_5.CR2/", "IMG_5.cr2"} << QStringList{"IMG_5.CR2>1"}
         << QStringList{"IMG_5.CR2"} << QStringList{"move:1"};
@@ -466,16 +476,16 @@ void TestCore::removalPlan_data()
     QTest::newRow("a case variant of a twin is no line of either")
         << QStringList{"IMG_5.CR2", "IMG_5.cr2"} << QStringList{"IMG_5.CR2>0", "IMG_5.cr2>1"}
         << QStringList{"IMG_5.Cr2"} << QStringList{"ambiguous"};
-    QTest::newRow("typed twice counts once") << QStringList{"a.CR2"} << none
-                                             << QStringList{"a.CR2", "x", "a.CR2"}
-                                             << QStringList{"move:0", "notfound", "repeated:0"};
-    QTest::newRow("exact name and a case variant") << QStringList{"a.cr2"} << none
-                                                   << QStringList{"a.CR2", "a.cr2"}
-                                                   << QStringList{"move:0", "repeated:0"};
-    QTest::newRow("trailing blank") << QStringList{"a.CR2"} << none << QStringList{"a.CR2 "}
-                                    << QStringList{"move:0"};
-    QTest::newRow("tab before, CR after") << QStringList{"a.CR2"} << none
-                                          << QStringList{"\ta.CR2\r"} << QStringList{"move:0"};
+    QTest::newRow("typed twice counts once")
+        << QStringList{"a.CR2"} << none << QStringList{"a.CR2", "x", "a.CR2"}
+        << QStringList{"move:0", "notfound", "repeated:0"};
+    QTest::newRow("exact name and a case variant")
+        << QStringList{"a.cr2"} << none << QStringList{"a.CR2", "a.cr2"}
+        << QStringList{"move:0", "repeated:0"};
+    QTest::newRow("trailing blank")
+        << QStringList{"a.CR2"} << none << QStringList{"a.CR2 "} << QStringList{"move:0"};
+    QTest::newRow("tab before, CR after")
+        << QStringList{"a.CR2"} << none << QStringList{"\ta.CR2\r"} << QStringList{"move:0"};
     QTest::newRow("ideographic and no-break spaces")
         << QStringList{"a.CR2"} << none << QStringList{"\u3000a.CR2\u00A0"}
         << QStringList{"move:0"};
@@ -488,20 +498,20 @@ void TestCore::removalPlan_data()
                                  << QStringList{"blank", "blank"};
     QTest::newRow("refused lines")
         << QStringList{"x"} << none
-        << QStringList{"../x", "/etc/passwd", "a/b", ".", "..", " .. ", "a\\x2Fb", "a\\x00b",
-                       "\\x2E\\x2E"}
-        << QStringList{"refused", "refused", "refused", "refused", "refused", "refused",
-                       "refused", "refused", "refused"};
-    QTest::newRow("a real name of blanks and dots") << QStringList{" .."} << none
-                                                   << QStringList{" .."} << QStringList{"move:0"};
+        << QStringList{"../x", "/etc/passwd", "a/b",     ".",         "..",
+                       " .. ", "a\\x2Fb",     "a\\x00b", "\\x2E\\x2E"}
+        << QStringList{"refused", "refused", "refused", "refused", "refused",
+                       "refused", "refused", "refused", "refused"};
+    QTest::newRow("a real name of blanks and dots")
+        << QStringList{" .."} << none << QStringList{" .."} << QStringList{"move:0"};
     QTest::newRow("a lone surrogate names nothing")
         << QStringList{"a\uFFFD.CR2"} << none << QStringList{QString("a") + QChar(0xD800) + ".CR2"}
         << QStringList{"refused"};
     QTest::newRow("an escaped surrogate names nothing")
         << QStringList{"s\\xED\\xA0\\x80.CR2"} << none << QStringList{"s\\uD800.CR2"}
         << QStringList{"refused"};
-    QTest::newRow("three dots is a name") << QStringList{"..."} << none << QStringList{"..."}
-                                          << QStringList{"move:0"};
+    QTest::newRow("three dots is a name")
+        << QStringList{"..."} << none << QStringList{"..."} << QStringList{"move:0"};
     QTest::newRow("a line break inside a name")
         << QStringList{"junk\\x0AIMG_5.CR2", "IMG_5.CR2"} << QStringList{"junk\\x0AIMG_5.CR2>0"}
         << QStringList{"junk\\x0AIMG_5.CR2"} << QStringList{"move:0"};
@@ -512,9 +522,8 @@ void TestCore::removalPlan_data()
         << QStringList{"a\\xFF.CR2", "a\uFFFD.CR2"} << none
         << QStringList{"a\\xFF.CR2", "a\uFFFD.CR2", "a\\xff.CR2"}
         << QStringList{"move:0", "move:1", "repeated:0"};
-    QTest::newRow("escapes typed differently") << QStringList{"AB.CR2"} << none
-                                               << QStringList{"\\x41B.CR2"}
-                                               << QStringList{"move:0"};
+    QTest::newRow("escapes typed differently")
+        << QStringList{"AB.CR2"} << none << QStringList{"\\x41B.CR2"} << QStringList{"move:0"};
     QTest::newRow("folder") << QStringList{"x.CR2/"} << none << QStringList{"x.CR2"}
                             << QStringList{"folder:0"};
     QTest::newRow("fifo") << QStringList{"p.CR2|"} << none << QStringList{"p.CR2"}
@@ -534,6 +543,33 @@ void TestCore::removalPlan()
     for (const LinePlan &plan : planner.plan(lines))
         got.append(fateText(plan));
     QCOMPARE(got, fates);
+}
+
+void TestCore::resolveInPlace()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, lines);
+    const Folder folder = folderOf(entries, listed);
+    const RemovalPlanner planner(folder.names, folder.kinds, folder.listed, folder.listedEntries);
+    // Every line at every place: the short way answers only where the line
+    // is the listed one there, and then as the planner does.
+    QStringList candidates = lines + listed;
+    candidates.append(QString());
+    for (qsizetype position = -1; position <= folder.listed.size(); ++position) {
+        for (const QString &line : candidates) {
+            const std::optional<LinePlan> quick = RemovalPlanner::resolveInPlace(
+                folder.listed, folder.listedEntries, folder.kinds, position, line);
+            const bool inPlace = position >= 0 && position < folder.listed.size() &&
+                                 folder.listed.at(position) == line;
+            QCOMPARE(quick.has_value(), inPlace && !line.trimmed().isEmpty());
+            if (!quick)
+                continue;
+            const LinePlan full = planner.resolve(line);
+            QCOMPARE(fateText(*quick), fateText(full));
+            QCOMPARE(quick->entry, full.entry);
+        }
+    }
 }
 
 // ------------------------------------------------------------------ shoot rules
@@ -589,8 +625,8 @@ void TestCore::sidecars_data()
     QTest::newRow("the name must match exactly before the suffix")
         << QStringList{"A.CR2", "a.CR2.xmp", "A.cr2.xmp", "A.CR2.xmp.bak"} << QStringList{"A.CR2"}
         << QStringList{""};
-    QTest::newRow("a folder is no sidecar") << QStringList{"A.CR2", "A.CR2.xmp/", "A.xmp/"}
-                                            << QStringList{"A.CR2"} << QStringList{""};
+    QTest::newRow("a folder is no sidecar")
+        << QStringList{"A.CR2", "A.CR2.xmp/", "A.xmp/"} << QStringList{"A.CR2"} << QStringList{""};
     QTest::newRow("another name's sidecar stays")
         << QStringList{"A.CR2", "B.CR2", "B.CR2.xmp", "B.xmp"} << QStringList{"A.CR2"}
         << QStringList{""};
@@ -621,6 +657,72 @@ void TestCore::sidecars()
         got.append(one.join(u','));
     }
     QCOMPARE(got, sidecars);
+}
+
+void TestCore::orientation_data()
+{
+    // Where the stored picture's first row and first column are seen, as the
+    // Orientation tag is defined: 'T'op, 'B'ottom, 'L'eft or 'R'ight.
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<char>("firstRow");
+    QTest::addColumn<char>("firstColumn");
+    QTest::newRow("1 as stored") << 1 << 'T' << 'L';
+    QTest::newRow("2 mirrored") << 2 << 'T' << 'R';
+    QTest::newRow("3 upside down") << 3 << 'B' << 'R';
+    QTest::newRow("4 mirrored top to bottom") << 4 << 'B' << 'L';
+    QTest::newRow("5 transposed") << 5 << 'L' << 'T';
+    QTest::newRow("6 grip up") << 6 << 'R' << 'T';
+    QTest::newRow("7 transversed") << 7 << 'R' << 'B';
+    QTest::newRow("8 grip down") << 8 << 'L' << 'B';
+    QTest::newRow("0 missing") << 0 << 'T' << 'L';
+    QTest::newRow("9 out of range") << 9 << 'T' << 'L';
+    QTest::newRow("-6 hostile") << -6 << 'T' << 'L';
+}
+
+void TestCore::orientation()
+{
+    QFETCH(int, tag);
+    QFETCH(char, firstRow);
+    QFETCH(char, firstColumn);
+    const PictureTurn turn = turnForOrientation(tag);
+    QVERIFY(turn.quarterTurns >= 0 && turn.quarterTurns < 4);
+
+    // A 5 x 3 picture: mirror, then turn clockwise, point by point.
+    const int width = 5, height = 3;
+    auto seen = [&](QPoint p) {
+        int w = width, h = height;
+        if (turn.mirror)
+            p.setX(w - 1 - p.x());
+        for (int i = 0; i < turn.quarterTurns; ++i) {
+            p = QPoint(h - 1 - p.y(), p.x());
+            std::swap(w, h);
+        }
+        return std::make_pair(p, QSize(w, h));
+    };
+    QCOMPARE(seen({0, 0}).second.width(), turn.swapsSides() ? height : width);
+    // The side a stored line lies on once turned: all its points share an edge.
+    auto sideOf = [&](const QList<QPoint> &line) {
+        QString sides = QStringLiteral("TBLR");
+        for (const QPoint &stored : line) {
+            const auto [p, size] = seen(stored);
+            if (p.y() != 0)
+                sides.remove(u'T');
+            if (p.y() != size.height() - 1)
+                sides.remove(u'B');
+            if (p.x() != 0)
+                sides.remove(u'L');
+            if (p.x() != size.width() - 1)
+                sides.remove(u'R');
+        }
+        return sides;
+    };
+    QList<QPoint> row, column;
+    for (int x = 0; x < width; ++x)
+        row.append({x, 0});
+    for (int y = 0; y < height; ++y)
+        column.append({0, y});
+    QCOMPARE(sideOf(row), QString(QChar(firstRow)));
+    QCOMPARE(sideOf(column), QString(QChar(firstColumn)));
 }
 
 QTEST_APPLESS_MAIN(TestCore)
