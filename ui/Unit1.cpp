@@ -6,6 +6,9 @@
 #include "folderlisting.h"
 #include "inifile.h"
 #include "messages.h"
+#include "posixfiles.h"
+#include "previewer.h"
+#include "rawpreview.h"
 #include "removal.h"
 #include "removalplan.h"
 #include "shootrules.h"
@@ -22,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -139,6 +143,16 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // Tab leaves the list: a tab inside a line would make it name no file.
     ui->Memo_del->setTabChangesFocus(true);
     ui->Memo_del->viewport()->installEventFilter(this);
+    ui->Memo_del->viewport()->setMouseTracking(true);
+    m_storedPicture = ui->Image1->pixmap();
+    m_previewer = std::make_unique<Previewer>();
+    connect(m_previewer.get(), &Previewer::ready, this, &TForm1::showPreview);
+    // Whichever moved last, the cursor or the mouse, says which line is shown.
+    connect(ui->Memo_del, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        m_hovering = false;
+        previewCursorLine();
+    });
+    connect(ui->Memo_del, &QPlainTextEdit::textChanged, this, [this] { previewCursorLine(); });
     for (QWidget *button : {ui->Button1, ui->Button2})
         button->installEventFilter(this);
     for (QRadioButton *choice :
@@ -204,6 +218,8 @@ TForm1::~TForm1()
     // their events must not reach a half-destroyed filter.
     for (QWidget *watched : findChildren<QWidget *>())
         watched->removeEventFilter(this);
+    // Nor their signals: the pending list may still tell of its cursor.
+    ui->Memo_del->disconnect(this);
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
@@ -357,6 +373,26 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
                 }
             }
         }
+    }
+    // The line under the mouse is previewed; moving off the lines returns to the cursor's.
+    if (watched == ui->Memo_del->viewport() &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+        QString hovered;
+        int position = -1;
+        bool over = false;
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QTextCursor cursor = ui->Memo_del->cursorForPosition(at);
+            const QRect line = ui->Memo_del->cursorRect(cursor);
+            over = at.y() >= line.top() && at.y() <= line.bottom();
+            hovered = cursor.block().text();
+            position = cursor.blockNumber();
+        }
+        m_hovering = over;
+        if (over)
+            previewLine(hovered, position);
+        else
+            previewCursorLine();
     }
     // A line's whole name, however narrow the list.
     if (event->type() == QEvent::ToolTip && watched == ui->Memo_del->viewport()) {
@@ -526,9 +562,9 @@ void TForm1::Button1Click()
     ui->Button2->setEnabled(!ui->Button2->isEnabled());
     ui->Memo_JPG->clear();
     ui->Memo_RAW->clear();
+    forgetScan();
     ui->Memo_del->clear();
     BufferFileCount = 0;
-    m_scan.reset();
 
     // Without a type there is nothing to look for: "*." would list every
     // file without an extension, and a hand-made "*" every file.
@@ -542,9 +578,94 @@ void TForm1::Button1Click()
     ui->Memo_del->setPlainText(scan->pendingLines.joined(u'\n'));
     BufferFileCount = int(scan->pendingLines.size());
     m_scan = std::move(scan);
+    // The lines went in before the scan they lead to: look at the cursor's again.
+    m_previewLine.clear();
+    previewCursorLine();
 
     setStatus(ScanColor, scanStatus(BufferFileCount, FileType, m_scan->raw.opened,
                                     m_scan->otherTypes, m_scan->jpgNames.isEmpty()));
+}
+
+void TForm1::forgetScan()
+{
+    // The planner looks into the scan: it goes first.
+    m_linePlanner.reset();
+    m_scan.reset();
+    m_previewLine.clear();
+    previewCursorLine();
+}
+
+void TForm1::previewCursorLine()
+{
+    if (!m_hovering) {
+        const QTextCursor cursor = ui->Memo_del->textCursor();
+        previewLine(cursor.block().text(), cursor.blockNumber());
+    }
+}
+
+QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
+{
+    if (!m_scan || trimPasted(line).isEmpty())
+        return {};
+    // A line where the scan put it needs no planner, which takes a while to make.
+    std::optional<LinePlan> inPlace = RemovalPlanner::resolveInPlace(
+        m_scan->pendingLines, m_scan->pendingEntries, m_scan->raw.kinds, position, line);
+    if (!inPlace && !m_linePlanner)
+        m_linePlanner = std::make_unique<RemovalPlanner>(
+            m_scan->raw.names, m_scan->raw.kinds, m_scan->pendingLines, m_scan->pendingEntries);
+    const LinePlan plan = inPlace ? *inPlace : m_linePlanner->resolve(line);
+    if (plan.fate != LineFate::Move)
+        return {};
+    const QStringView shown = m_scan->raw.names.at(plan.entry);
+    *name = shown.toString();
+    return joinedPath(m_scan->raw.path, nameFromDisplay(shown));
+}
+
+void TForm1::previewLine(const QString &line, int position)
+{
+    if (line == m_previewLine && !m_previewLine.isNull())
+        return;
+    m_previewLine = line.isNull() ? QStringLiteral("") : line;
+    QString name;
+    const QByteArray path = previewPath(line, position, &name);
+    if (path.isEmpty()) {
+        m_previewer->cancel();
+        showStoredPicture();
+        return;
+    }
+    m_previewName = name;
+    // The picture shown stays until the next is read: no flicker between lines.
+    const qreal ratio = ui->Image1->devicePixelRatioF();
+    m_previewer->request(path, (QSizeF(ui->Image1->size()) * ratio).toSize());
+}
+
+void TForm1::showPreview(const QByteArray &path, const RawPreview &preview)
+{
+    if (m_previewer->wanted() != path)
+        return;
+    if (preview.picture.isNull()) {
+        showStoredPicture();
+        return;
+    }
+    // Fitted and centred on the panel, whose picture fills it edge to edge.
+    const qreal ratio = ui->Image1->devicePixelRatioF();
+    QPixmap canvas((QSizeF(ui->Image1->size()) * ratio).toSize());
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSize picture = preview.picture.size();
+    painter.drawImage(
+        QPoint((canvas.width() - picture.width()) / 2, (canvas.height() - picture.height()) / 2),
+        preview.picture);
+    painter.end();
+    canvas.setDevicePixelRatio(ratio);
+    ui->Image1->setPixmap(canvas);
+    ui->Image1->setToolTip(previewTooltip(m_previewName, preview.size, preview.captured));
+}
+
+void TForm1::showStoredPicture()
+{
+    ui->Image1->setPixmap(m_storedPicture);
+    ui->Image1->setToolTip(QString());
 }
 
 QString TForm1::scannedRawFolder() const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ class TForm1;
 
 class QLabel;
 class QRadioButton;
+class Previewer;
+class RemovalPlanner;
+struct RawPreview;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -111,9 +115,24 @@ private:
     void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
     QString jpgFolder() const;
+    // The picture panel: the RAW file the cursor's line (or the line under
+    // the mouse) names, resolved as the removal resolves it.
+    void previewCursorLine();
+    // `position`: the line's place in the list (from 0).
+    void previewLine(const QString &line, int position);
+    QByteArray previewPath(const QString &line, int position, QString *name);
+    void showPreview(const QByteArray &path, const RawPreview &preview);
+    void showStoredPicture();
+    void forgetScan();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<ShootScan> m_scan;
+    std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
+    std::unique_ptr<Previewer> m_previewer;
+    QPixmap m_storedPicture;
+    QString m_previewLine;   // the line the panel is for
+    QString m_previewName;   // and the file's name, as shown
+    bool m_hovering = false; // the mouse is over a line of the pending list
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <QDateTime>
+
 #include "displayname.h"
 
 #include <QStringList>
@@ -252,4 +254,15 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
     if (!anyLine)
         return QStringLiteral("待删列表是空的，\r没有文件移到回收站。");
     return QStringLiteral("没有文件移到回收站，\r原因见报告。");
+}
+
+QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured)
+{
+    QStringList lines{name, QStringLiteral("大小：") + humanSize(size)};
+    const QDateTime time =
+        QDateTime::fromString(QString::fromLatin1(captured), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (time.isValid())
+        lines.append(QStringLiteral("拍摄时间：") +
+                     time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return lines.join(u'\n');
 }

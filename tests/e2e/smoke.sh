@@ -3,9 +3,10 @@
 # delete with mouse and keyboard where the layout puts the controls, then check
 # that exactly the orphan RAW files went to the trash and the rest stayed.
 set -uo pipefail
-program=${1:?usage: smoke.sh path/to/Vantorel}
+program=${1:?usage: smoke.sh path/to/Vantorel path/to/make_rawfixture}
+make_rawfixture=${2:?usage: smoke.sh path/to/Vantorel path/to/make_rawfixture}
 
-for tool in Xvfb xdotool xprop openbox; do
+for tool in Xvfb xdotool xprop openbox xwd xwdtopnm pamcut; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
         exit 77
@@ -24,13 +25,23 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && cat "$work/app.log"
+    if [ -n "${VANTOREL_SCREENSHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/failed.png"
+    fi
+    exit 1
+}
 
 # A shoot, a home of our own, and the program in a folder of its own so that
 # its Vantorel.ini lands there and nowhere else.
 mkdir -p "$work/home" "$work/bin" "$work/shoot/RAW"
 for i in 1 3 5; do echo jpg >"$work/shoot/IMG_$i.JPG"; done
 for i in 1 2 3 4 5 6; do echo "raw $i" >"$work/shoot/RAW/IMG_$i.CR2"; done
+# Two with the camera's preview inside: the picture panel shows them.
+"$make_rawfixture" "$work/shoot/RAW/IMG_4.CR2" '#ff0000' 6 || exit 1
+"$make_rawfixture" "$work/shoot/RAW/IMG_6.CR2" '#00ff00' || exit 1
 echo nef >"$work/shoot/RAW/IMG_2.NEF"
 # Names a text box would change, beside files whose twins are there, and case twins.
 echo junk >"$work/shoot/RAW/junk"$'\n'"IMG_1.CR2"
@@ -93,6 +104,38 @@ windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
 click 675 124   # 佳能 *.CR2: Panel1 (649,112) + RadioButton1 (8,6)
 for _ in $(seq 50); do grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" && break; sleep 0.1; done
 click 729 52    # Button1 " 删了哦！"
+
+# The picture panel (Panel2 at 683,389, 265 x 265) shows the file of the
+# cursor's line: the first line's file has no preview, IMG_4.CR2 is red and
+# IMG_6.CR2 green, two and three lines down.
+pixel() { # X Y: the window's pixel there, as "R G B"
+    xwd -silent -id "$window" | xwdtopnm 2>/dev/null |
+        pamcut -left "$1" -top "$2" -width 1 -height 1 -plain | tail -n 1 | xargs
+}
+panel_shows() { # NAME "R G B" of the panel's centre, within a few steps
+    local seen
+    for _ in $(seq 50); do
+        seen=$(pixel 815 521)
+        awk -v s="$seen" -v w="$2" 'BEGIN { split(s, a); split(w, b);
+            for (i = 1; i <= 3; i++) if (a[i] - b[i] > 40 || b[i] - a[i] > 40) exit 1 }' && return 0
+        sleep 0.1
+    done
+    fail "the picture panel does not show $1: its centre is '$seen', not '$2'"
+}
+stored=$(pixel 815 521)
+click 560 48
+xdotool key ctrl+Home
+sleep 0.3
+[ "$(pixel 815 521)" = "$stored" ] || fail "a file without preview changed the picture"
+xdotool key Down Down
+panel_shows IMG_4.CR2 "255 0 0"
+if [ -n "${VANTOREL_SCREENSHOTS:-}" ]; then
+    xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/preview.png"
+fi
+xdotool key Down
+panel_shows IMG_6.CR2 "0 255 0"
+xdotool key ctrl+Home
+panel_shows "the stored picture" "$stored"
 # A padded line typed at the end of the pending list (Memo_del at 474,40).
 click 560 590
 xdotool key ctrl+End Return type --delay 20 "  IMG_9.CR2 "

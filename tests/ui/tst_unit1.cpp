@@ -3,12 +3,14 @@
 #include "filecontrols.h"
 #include "inifile.h"
 #include "messages.h"
+#include "rawfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include "testfiles.h"
 
@@ -72,6 +75,10 @@ private slots:
     void scanResults_data();
     void scanResults();
 
+    // The picture panel
+    void previewFollowsTheCursor();
+    void previewFollowsTheMouse();
+
     // Removal
     void removalHandsOverThePathList();
     void removalMovesToTrash();
@@ -112,6 +119,11 @@ private:
     void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
     void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
     QString trashFiles() { return m_home->path() + "/.local/share/Trash/files"; }
+    // A shoot of previewed RAW files, scanned: A (red, held grip up, its
+    // stored top-left quarter blue), B (empty), C (green), with no JPG twins.
+    void scanPreviewShoot();
+    QImage panel() { return child<QLabel>("Image1")->pixmap().toImage(); }
+    void moveCursorToLine(int line);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -161,6 +173,30 @@ void TestUnit1::makeShoot(const QStringList &jpgs, const QStringList &raws,
         writeAll(m_shoot + "/" + name, "jpg");
     for (const QString &name : raws)
         writeAll(m_shoot + "/" + rawFolder + "/" + name, name.toUtf8());
+}
+
+void TestUnit1::scanPreviewShoot()
+{
+    makeShoot({}, {});
+    RawFixture a;
+    a.previewSize = QSize(160, 80);
+    a.orientation = 6;
+    a.markCorner = true;
+    writeAll(m_shoot + "/RAW/A.CR2", makeRawWithPreview(a));
+    writeAll(m_shoot + "/RAW/B.CR2", QByteArray());
+    RawFixture c;
+    c.colour = Qt::green;
+    writeAll(m_shoot + "/RAW/C.CR2", makeRawWithPreview(c));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), QStringList({"A.CR2", "B.CR2", "C.CR2"}));
+}
+
+void TestUnit1::moveCursorToLine(int line)
+{
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    QTextCursor cursor(memo->document()->findBlockByNumber(line));
+    memo->setTextCursor(cursor);
 }
 
 // ------------------------------------------------------------------- window
@@ -768,6 +804,108 @@ void TestUnit1::scanResults()
 }
 
 // ------------------------------------------------------------------ removal
+
+namespace
+{
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
+           qAbs(a.blue() - b.blue()) < 24;
+}
+} // namespace
+
+void TestUnit1::previewFollowsTheCursor()
+{
+    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    makeForm();
+    QCOMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+    scanPreviewShoot();
+    auto *image1 = child<QLabel>("Image1");
+
+    // The cursor starts on A: 160 x 80 held grip up is seen half as wide as
+    // high, as high as the panel and centred, the blue quarter at its top right.
+    const int side = image1->width();
+    QTRY_VERIFY(near(panel().pixelColor(side / 2 - side / 8, side * 3 / 4), Qt::red));
+    const QImage a = panel();
+    QCOMPARE(a.size(), image1->size());
+    const int left = side / 4, width = side / 2;
+    QVERIFY(near(a.pixelColor(left + width / 4, side / 4), Qt::red));
+    QVERIFY(near(a.pixelColor(left + width * 3 / 4, side / 4), Qt::blue));
+    QVERIFY(near(a.pixelColor(left + width * 3 / 4, side * 3 / 4), Qt::red));
+    QCOMPARE(a.pixelColor(left / 2, side / 2).alpha(), 0); // beside the picture, the panel
+    QVERIFY(image1->toolTip().contains("A.CR2"));
+    QVERIFY(image1->toolTip().contains(QStringLiteral("拍摄时间：2026-12-01 10:20:30")));
+    QVERIFY(image1->toolTip().contains(humanSize(QFileInfo(m_shoot + "/RAW/A.CR2").size())));
+
+    // An empty file has no preview: the stored picture, and no tooltip.
+    moveCursorToLine(1);
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+    QVERIFY(image1->toolTip().isEmpty());
+
+    moveCursorToLine(2);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+
+    // A line typed over, resolved as the removal would: letter case of the extension aside.
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    moveCursorToLine(0);
+    QTRY_VERIFY(near(panel().pixelColor(side / 2 - side / 8, side * 3 / 4), Qt::red));
+    QTextCursor cursor = memo->textCursor();
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText("C.cr2");
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText("X.CR2");
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+
+    // A file removed since the scan, and an empty list.
+    moveCursorToLine(2);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    QVERIFY(QFile::remove(m_shoot + "/RAW/A.CR2"));
+    cursor = memo->textCursor();
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText("A.CR2");
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText("C.CR2");
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    memo->clear();
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+}
+
+void TestUnit1::previewFollowsTheMouse()
+{
+    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    scanPreviewShoot();
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    moveCursorToLine(1); // B: no preview
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+
+    // Over C's line, C; over no line, back to the cursor's.
+    QTextCursor c(memo->document()->findBlockByNumber(2));
+    const QPoint overC = memo->cursorRect(c).center() + QPoint(5, 0);
+    QTest::mouseMove(memo->viewport(), overC);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    QTest::mouseMove(memo->viewport(), QPoint(5, memo->viewport()->height() - 3));
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+
+    // Leaving the list returns to the cursor's line too.
+    QTest::mouseMove(memo->viewport(), overC);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(memo->viewport(), &leave);
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+
+    // The cursor moved while the mouse rests on a line: the cursor's line is shown.
+    QTest::mouseMove(memo->viewport(), overC + QPoint(2, 0));
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    moveCursorToLine(0);
+    const int side = child<QLabel>("Image1")->width();
+    QTRY_VERIFY(near(panel().pixelColor(side / 2 - side / 8, side * 3 / 4), Qt::red));
+    QTest::mouseMove(memo->viewport(), overC + QPoint(4, 0));
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    QApplication::sendEvent(memo->viewport(), &leave);
+    QTRY_VERIFY(near(panel().pixelColor(side / 2 - side / 8, side * 3 / 4), Qt::red));
+}
 
 void TestUnit1::removalHandsOverThePathList()
 {

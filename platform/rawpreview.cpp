@@ -1,0 +1,167 @@
+#include "rawpreview.h"
+
+#include "orientation.h"
+#include "posixfiles.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTransform>
+
+#include <exiv2/exiv2.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The largest preview taken: a camera's full-size JPEG is some 8,000 pixels
+// wide; anything beyond this is not a camera's.
+constexpr int MostSide = 20000;
+constexpr long MostBytes = 64 << 20;
+
+void prepareExiv2()
+{
+    // Once, before the first file: its messages would only clutter stderr, and
+    // its XMP parser must not be set up by two threads at once.
+    static const bool ready = [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+        return true;
+    }();
+    (void)ready;
+}
+
+QByteArray exifText(const Exiv2::ExifData &exif, const char *key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return {};
+    return QByteArray::fromStdString(it->toString()).trimmed();
+}
+
+int orientationOf(const Exiv2::ExifData &exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (it == exif.end() || it->count() == 0)
+        return 1;
+    return int(it->toLong());
+}
+
+// The smallest JPEG preview that still fills the box, or else the largest:
+// cameras write a thumbnail, a medium and a full-size one, and the medium
+// one decodes in a fraction of the full one's time.
+const Exiv2::PreviewProperties *choosePreview(const Exiv2::PreviewPropertiesList &list, QSize box)
+{
+    const Exiv2::PreviewProperties *chosen = nullptr;
+    const int need = qMax(box.width(), box.height());
+    for (const Exiv2::PreviewProperties &properties : list) {
+        // Sorted smallest first. Qt reads JPEG; a TIFF-wrapped preview it cannot.
+        if (properties.mimeType_ != "image/jpeg" || properties.size_ > uint32_t(MostBytes))
+            continue;
+        chosen = &properties;
+        if (int(qMin(properties.width_, properties.height_)) >= need)
+            break;
+    }
+    return chosen;
+}
+
+QImage decodeFitted(const QByteArray &jpeg, PictureTurn turn, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    // The RAW file's own tag tells how the camera was held, not the JPEG's.
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.width() > MostSide || stored.height() > MostSide)
+        return {};
+    const QSize upright = turn.swapsSides() ? stored.transposed() : stored;
+    QSize fitted = upright.scaled(box, Qt::KeepAspectRatio);
+    if (fitted.isEmpty())
+        return {};
+    // Large ones shrink as they are decoded (a JPEG decodes at 1/2, 1/4 or 1/8 for little more).
+    const QSize fittedStored = turn.swapsSides() ? fitted.transposed() : fitted;
+    if (fitted.width() < upright.width())
+        reader.setScaledSize(fittedStored);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() != fittedStored)
+        image = image.scaled(fittedStored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (turn.mirror)
+        image = image.mirrored(true, false);
+    if (turn.quarterTurns != 0)
+        image = image.transformed(QTransform().rotate(90.0 * turn.quarterTurns));
+    return image;
+}
+
+RawPreview previewOf(Exiv2::Image &image, QSize box)
+{
+    RawPreview preview;
+    image.readMetadata();
+    const Exiv2::ExifData &exif = image.exifData();
+    preview.captured = exifText(exif, "Exif.Photo.DateTimeOriginal");
+    if (preview.captured.isEmpty())
+        preview.captured = exifText(exif, "Exif.Image.DateTime");
+    Exiv2::PreviewManager manager(image);
+    const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
+    const Exiv2::PreviewProperties *chosen = choosePreview(list, box);
+    if (!chosen)
+        return preview;
+    const Exiv2::PreviewImage data = manager.getPreviewImage(*chosen);
+    preview.picture =
+        decodeFitted(QByteArray(reinterpret_cast<const char *>(data.pData()), int(data.size())),
+                     turnForOrientation(orientationOf(exif)), box);
+    return preview;
+}
+
+template <typename Open> RawPreview guardedPreview(Open open, QSize box)
+{
+    if (box.isEmpty())
+        return {};
+    prepareExiv2();
+    try {
+        Exiv2::Image::AutoPtr image = open();
+        if (image.get())
+            return previewOf(*image, box);
+    } catch (const std::exception &) {
+        // Exiv2::Error and std::bad_alloc alike: a damaged file shows no preview.
+    }
+    return {};
+}
+
+} // namespace
+
+RawPreview readRawPreview(const QByteArray &path, QSize box)
+{
+    // Opened and checked first: a FIFO would block the reader, a device never end.
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    RawPreview preview;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Exiv2 reads by name: the descriptor's own name is exactly the file checked.
+        const std::string own = "/proc/self/fd/" + std::to_string(fd);
+        preview = guardedPreview([&] { return Exiv2::ImageFactory::open(own); }, box);
+        preview.size = st.st_size;
+        preview.modified = modifiedNs(st);
+    }
+    close(fd);
+    return preview;
+}
+
+RawPreview readRawPreview(QByteArrayView data, QSize box)
+{
+    RawPreview preview = guardedPreview(
+        [&] {
+            return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.data()),
+                                             long(data.size()));
+        },
+        box);
+    preview.size = data.size();
+    return preview;
+}

@@ -1,0 +1,28 @@
+// Writes one fixture RAW file for the tests that drive the program from
+// outside: make_rawfixture PATH COLOUR [ORIENTATION]
+#include "rawfixture.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_rawfixture PATH COLOUR [ORIENTATION]\n");
+        return 2;
+    }
+    RawFixture fixture;
+    fixture.colour = QColor(QString::fromLatin1(argv[2]));
+    fixture.orientation = argc > 3 ? QByteArray(argv[3]).toInt() : 1;
+    fixture.previewSize = QSize(640, 480);
+    QFile file(QFile::decodeName(argv[1]));
+    const QByteArray bytes = makeRawWithPreview(fixture);
+    if (!fixture.colour.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "make_rawfixture: could not write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,255 @@
+#include "rawfixture.h"
+#include "rawpreview.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool near(QColor a, QColor b)
+{
+    // JPEG moves a flat colour by a few steps.
+    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
+           qAbs(a.blue() - b.blue()) < 24;
+}
+
+QColor at(const QImage &image, double x, double y)
+{
+    return image.pixelColor(int(x * image.width()), int(y * image.height()));
+}
+
+} // namespace
+
+class TestRawPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void uprightAsTheCameraWasHeld_data();
+    void uprightAsTheCameraWasHeld();
+    void fittedIntoTheBox_data();
+    void fittedIntoTheBox();
+    void whatTheTooltipTells();
+    void damagedFilesShowNothing_data();
+    void damagedFilesShowNothing();
+    void notAFileIsNeverRead_data();
+    void notAFileIsNeverRead();
+    void fromMemoryAsFromAFile();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestRawPreview::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QString TestRawPreview::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->path() + "/" + name;
+    writeAll(path, bytes);
+    return path;
+}
+
+void TestRawPreview::uprightAsTheCameraWasHeld_data()
+{
+    // A 160 x 80 preview whose top-left quarter is blue: where that quarter
+    // is seen tells each of the eight orientations from the others.
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("upright");   // seen 80 x 160
+    QTest::addColumn<QPointF>("marked"); // the centre of the blue quarter, as a fraction
+    QTest::newRow("1") << 1 << false << QPointF(0.25, 0.25);
+    QTest::newRow("2 mirrored") << 2 << false << QPointF(0.75, 0.25);
+    QTest::newRow("3 upside down") << 3 << false << QPointF(0.75, 0.75);
+    QTest::newRow("4 mirrored top to bottom") << 4 << false << QPointF(0.25, 0.75);
+    QTest::newRow("5 transposed") << 5 << true << QPointF(0.25, 0.25);
+    QTest::newRow("6 grip up") << 6 << true << QPointF(0.75, 0.25);
+    QTest::newRow("7 transversed") << 7 << true << QPointF(0.75, 0.75);
+    QTest::newRow("8 grip down") << 8 << true << QPointF(0.25, 0.75);
+    QTest::newRow("no tag") << 0 << false << QPointF(0.25, 0.25);
+}
+
+void TestRawPreview::uprightAsTheCameraWasHeld()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, upright);
+    QFETCH(QPointF, marked);
+    RawFixture fixture;
+    fixture.previewSize = QSize(160, 80);
+    fixture.orientation = orientation;
+    fixture.markCorner = true;
+    const QString path = write("IMG_0001.CR2", makeRawWithPreview(fixture));
+
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(160, 160));
+    QCOMPARE(preview.picture.size(), upright ? QSize(80, 160) : QSize(160, 80));
+    for (const QPointF quarter :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QColor seen = at(preview.picture, quarter.x(), quarter.y());
+        const QColor expected = quarter == marked ? fixture.cornerColour : fixture.colour;
+        QVERIFY2(
+            near(seen, expected),
+            qPrintable(
+                QStringLiteral("%1,%2 is %3").arg(quarter.x()).arg(quarter.y()).arg(seen.name())));
+    }
+}
+
+void TestRawPreview::fittedIntoTheBox_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("large, landscape")
+        << QSize(1600, 1067) << 1 << QSize(265, 265) << QSize(265, 176);
+    QTest::newRow("large, grip up") << QSize(1600, 1067) << 6 << QSize(265, 265) << QSize(176, 265);
+    QTest::newRow("small grows to the box")
+        << QSize(160, 120) << 1 << QSize(265, 265) << QSize(265, 198);
+    QTest::newRow("high-density panel")
+        << QSize(1600, 1067) << 1 << QSize(530, 530) << QSize(530, 353);
+}
+
+void TestRawPreview::fittedIntoTheBox()
+{
+    QFETCH(QSize, stored);
+    QFETCH(int, orientation);
+    QFETCH(QSize, box);
+    QFETCH(QSize, fitted);
+    RawFixture fixture;
+    fixture.previewSize = stored;
+    fixture.orientation = orientation;
+    const QString path = write("IMG_0002.NEF", makeRawWithPreview(fixture));
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), box);
+    QCOMPARE(preview.picture.size(), fitted);
+    QVERIFY(near(at(preview.picture, 0.5, 0.5), fixture.colour));
+}
+
+void TestRawPreview::whatTheTooltipTells()
+{
+    RawFixture fixture;
+    fixture.padTo = 3 << 20;
+    fixture.dateTimeOriginal = "2025:06:30 18:45:09";
+    const QString path = write("IMG_0003.CR2", makeRawWithPreview(fixture));
+    const QString bare = write("IMG_0004.CR2", makeRawWithPreview([] {
+                                   RawFixture none;
+                                   none.dateTimeOriginal.clear();
+                                   return none;
+                               }()));
+
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(100, 100));
+    QVERIFY(!preview.picture.isNull());
+    QCOMPARE(preview.size, QFileInfo(path).size());
+    QVERIFY(preview.size >= 3 << 20);
+    QCOMPARE(preview.captured, QByteArray("2025:06:30 18:45:09"));
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(preview.modified, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+
+    const RawPreview withoutTime = readRawPreview(QFile::encodeName(bare), QSize(100, 100));
+    QVERIFY(!withoutTime.picture.isNull());
+    QVERIFY(withoutTime.captured.isEmpty());
+}
+
+void TestRawPreview::damagedFilesShowNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    RawFixture fixture;
+    const QByteArray whole = makeRawWithPreview(fixture);
+    const QByteArray jpeg = fixturePreviewJpeg(fixture);
+    const qsizetype jpegAt = whole.indexOf(jpeg);
+    QVERIFY(jpegAt > 0);
+    QTest::newRow("whole") << whole << true;
+    QTest::newRow("zero bytes") << QByteArray() << false;
+    for (const qsizetype cut : {qsizetype(4), qsizetype(10), qsizetype(100), jpegAt - 1,
+                                jpegAt + jpeg.size() / 2, jpegAt + jpeg.size() - 1})
+        QTest::addRow("cut at %lld", qint64(cut)) << whole.left(cut) << false;
+    // The raw data comes last: a file cut there still holds its preview.
+    QTest::newRow("cut in the raw data") << whole.left(whole.size() - 1) << true;
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(12);
+    for (char &c : noise)
+        c = char(generator.bounded(256));
+    QTest::newRow("random bytes") << noise << false;
+    QTest::newRow("random bytes after a TIFF header") << QByteArray("II*\0", 4) + noise << false;
+    QByteArray badJpeg = whole;
+    badJpeg.replace(jpegAt + 2, jpeg.size() - 4, QByteArray(jpeg.size() - 4, '\xff'));
+    QTest::newRow("preview's bytes spoiled") << badJpeg << false;
+    RawFixture strip;
+    strip.storage = RawFixture::Storage::Strip;
+    // A JPEG inside a TIFF strip is offered as a TIFF, which is not read.
+    QTest::newRow("preview as a TIFF strip") << makeRawWithPreview(strip) << false;
+}
+
+void TestRawPreview::damagedFilesShowNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const QString path = write("IMG_0005.CR2", bytes);
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(265, 265));
+    QCOMPARE(!preview.picture.isNull(), readable);
+    QCOMPARE(preview.size, bytes.size());
+}
+
+void TestRawPreview::notAFileIsNeverRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link";
+    QTest::newRow("device") << "device";
+    QTest::newRow("missing") << "missing";
+}
+
+void TestRawPreview::notAFileIsNeverRead()
+{
+    QFETCH(QString, kind);
+    QString path = m_dir->path() + "/IMG_0006.CR2";
+    const QByteArray bytes = QFile::encodeName(path);
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (kind == "fifo" || kind == "link") {
+        const QString fifo = m_dir->path() + "/pipe";
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == "fifo")
+            path = fifo;
+        else
+            QCOMPARE(symlink("pipe", bytes.constData()), 0);
+    }
+    if (kind == "device")
+        path = "/dev/zero";
+    // A FIFO with no writer, or a device without end, would hold a reader forever.
+    QElapsedTimer timer;
+    timer.start();
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(265, 265));
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(preview.picture.isNull());
+    QCOMPARE(preview.size, -1);
+}
+
+void TestRawPreview::fromMemoryAsFromAFile()
+{
+    RawFixture fixture;
+    fixture.orientation = 8;
+    fixture.markCorner = true;
+    const QByteArray bytes = makeRawWithPreview(fixture);
+    const QString path = write("IMG_0007.CR2", bytes);
+    const RawPreview fromFile = readRawPreview(QFile::encodeName(path), QSize(120, 120));
+    const RawPreview fromMemory = readRawPreview(QByteArrayView(bytes), QSize(120, 120));
+    QVERIFY(!fromFile.picture.isNull());
+    QCOMPARE(fromMemory.picture, fromFile.picture);
+    QCOMPARE(fromMemory.captured, fromFile.captured);
+}
+
+QTEST_GUILESS_MAIN(TestRawPreview)
+#include "tst_rawpreview.moc"

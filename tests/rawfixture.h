@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
+
+// The bytes of a small DNG that carries a JPEG preview, written by the tests
+// themselves so that no camera file has to be shipped with them.
+//
+// IFD0 is the preview (NewSubfileType 1), with the Make, Model, Orientation
+// and DNG tags and a pointer to an Exif IFD holding DateTimeOriginal. Its
+// SubIFDs tag points at the raw image: an uncompressed 16-bit Bayer strip that
+// sits last in the file, so that padTo only ever grows the raw data and never
+// moves the preview.
+struct RawFixture {
+    enum class Storage {
+        // Compression 6 with JPEGInterchangeFormat, as most cameras write it;
+        // Exiv2 offers it as an image/jpeg preview.
+        InterchangeFormat,
+        // One JPEG strip under Compression 7, as Adobe's converter writes it;
+        // Exiv2 0.27 offers it only as an image/tiff preview wrapped around
+        // the JPEG strip.
+        Strip,
+    };
+
+    QColor colour = Qt::red;
+    // As stored, before Orientation is applied.
+    QSize previewSize{160, 120};
+    // 1..8; 0 leaves the tag out.
+    int orientation = 1;
+    // Empty: no DateTimeOriginal.
+    QByteArray dateTimeOriginal = "2026:12:01 10:20:30";
+    // The file comes out at least this long, below 4 GB, by growing the raw
+    // image; the preview stays where it is.
+    qint64 padTo = 0;
+    // A second colour over the top-left quarter of the stored preview, so that
+    // a test can tell a rotation from a mirroring.
+    bool markCorner = false;
+    QColor cornerColour = Qt::blue;
+    Storage storage = Storage::InterchangeFormat;
+};
+
+// The JPEG that makeRawWithPreview() embeds, for comparing against.
+QByteArray fixturePreviewJpeg(const RawFixture &fixture);
+
+QByteArray makeRawWithPreview(const RawFixture &fixture);
