@@ -1,11 +1,9 @@
 #include "Unit1.h"
-#include "heapsetup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    prepareHeapForLargeLists();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
