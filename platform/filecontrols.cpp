@@ -225,9 +225,18 @@ void DriveComboBox::resizeEvent(QResizeEvent *event)
     elide();
 }
 
+void DriveComboBox::showEvent(QShowEvent *event)
+{
+    elide();
+    QComboBox::showEvent(event);
+}
+
 // Two cards under /media/me differ at the end: cut in the middle, never there.
 void DriveComboBox::elide()
 {
+    // Measuring text loads its fonts: only once on screen, in the font and width it is shown in.
+    if (!isVisible())
+        return;
     const int room = qMax(40, width() - 30);
     for (int i = 0; i < count(); ++i) {
         const QString full = itemData(i, Qt::ToolTipRole).toString();

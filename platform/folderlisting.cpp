@@ -85,16 +85,23 @@ void forEachEntry(const QByteArray &folder, const std::function<void(const Folde
 namespace
 {
 
-template <typename Keep> NameList listNames(const QString &folder, Keep keep)
+// `few`: the names kept are a few of the folder's (its subfolders), so that
+// a file is passed over before its name is decoded and no buffer is sized
+// for the whole folder.
+template <typename Keep> NameList listNames(const QString &folder, Keep keep, bool few = false)
 {
     NameList names;
     DIR *dir = opendir(folder.isEmpty() ? "/" : nameFromDisplay(folder).constData());
     if (!dir)
         return names;
     const int fd = dirfd(dir);
-    prepareNames(names, expectedListing(fd));
+    if (!few)
+        prepareNames(names, expectedListing(fd));
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
+            continue;
+        if (few && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+            entry->d_type != DT_UNKNOWN)
             continue;
         // Decoded once, straight into the list's buffer; the mask is matched there.
         appendDisplayName(names.buffer(), entry->d_name);
@@ -127,7 +134,8 @@ NameList listFilesByPattern(const QString &pattern)
 QStringList listSubfolders(const QString &folder)
 {
     return toStringListInFolderOrder(listNames(
-        folder, [](QStringView, int fd, const dirent *entry) { return entryIsFolder(fd, entry); }));
+        folder, [](QStringView, int fd, const dirent *entry) { return entryIsFolder(fd, entry); },
+        true));
 }
 
 QString resolveRawFolder(const QString &jpgFolder)
