@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures scan, removal, start-up and memory, each against a baseline taken
-# in the same run (these machines are shared and noisy: ratios, not times).
+# in the same run and timed the same way (these machines are shared and
+# noisy: ratios, not times). bench/README.md says what each figure means.
 #
 #   bench/run.sh            build in Release (into $BENCH_BUILD, default
 #                           build-bench) and run at full size
@@ -10,14 +11,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--smoke" ]; then
-    bench=$2 bare=$3 files=200 trash_files=50 startup_files=50 runs=1
+    bench=$(realpath "$2") bare=$(realpath "$3") files=200 big=600 small=60 trash_files=50
+    startup_files=50 preview_mb=1 runs=1
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
-    files=100000 trash_files=10000 startup_files=10000 runs=${BENCH_RUNS:-7}
+    files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
+    runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then
     echo "SKIP: gio is missing (libglib2.0-bin), the trash's baseline"
@@ -37,52 +40,93 @@ chmod 700 "$XDG_RUNTIME_DIR"
 value() { awk -v k="$1:" '$1 == k {print $2}'; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 now_ms() { echo $(($(date +%s%N) / 1000)) | awk '{printf "%.3f\n", $1 / 1000}'; }
+# Milliseconds a whole command takes, from before its process starts to after it ends.
+process_ms() {
+    local start end
+    start=$(now_ms)
+    "$@" >/dev/null
+    end=$(now_ms)
+    awk -v a="$start" -v b="$end" 'BEGIN {print b - a}'
+}
 declare -A raw
 
+# The scan: in-process against a bare listing, in the window against a bare
+# listing plus a bare text box taking the same text.
+window_scan() { # FOLDER INI: the window's scan time, checking the lines it listed
+    local out lines
+    out=$("$bench" window-scan "$1" "$2")
+    lines=$(echo "$out" | value memo_lines)
+    [ "${lines%.*}" = "$3" ] || { echo "window scan listed $lines lines, not $3" >&2; exit 1; }
+    echo "$out"
+}
 "$bench" make-shoot "$data/shoot" "$files"
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/shoot" >"$data/scan.ini"
 "$bench" listing "$data/shoot" >/dev/null # warm the folder cache
 for _ in $(seq "$runs"); do
     raw[listing]+="$("$bench" listing "$data/shoot" | value listing_ms) "
     raw[scan]+="$("$bench" scan "$data/shoot" | value scan_ms) "
-    out=$("$bench" window-scan "$data/shoot" "$data/scan.ini")
+    raw[text_floor]+="$("$bench" text-floor "$data/shoot" | value text_floor_ms) "
+    out=$(window_scan "$data/shoot" "$data/scan.ini" $((files / 2)))
     raw[window_scan]+="$(echo "$out" | value window_scan_ms) "
     raw[rss]+="$(echo "$out" | value peak_rss_mb) "
-    lines=$(echo "$out" | value memo_lines); lines=${lines%.*}
-    [ "$lines" = "$((files / 2))" ] || { echo "window scan listed $lines lines, not $((files / 2))"; exit 1; }
 done
 
-# Each run trashes into an empty home trash of its own, ours and gio's alike.
+# Growth: time per file of a scan ten times as large, against the small one.
+for size in "$small" "$big"; do
+    "$bench" make-shoot "$data/shoot$size" "$size"
+    "$bench" listing "$data/shoot$size" >/dev/null
+    for _ in $(seq "$runs"); do
+        raw[scan$size]+="$("$bench" scan "$data/shoot$size" | value scan_ms) "
+    done
+done
+printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/shoot$big" >"$data/big.ini"
+raw[rss_big]=$(window_scan "$data/shoot$big" "$data/big.ini" $((big / 2)) | value peak_rss_mb)
+rm -rf "$data/shoot$small" "$data/shoot$big"
+
+# The trash: both as whole processes, handed the same list of names, each run
+# into an empty home trash of its own.
 for i in $(seq "$runs"); do
-    "$bench" make-files "$data/ours$i" "$trash_files"
-    raw[trash]+="$(HOME=$data/home-ours$i XDG_DATA_HOME=$data/home-ours$i/.local/share \
-        "$bench" trash "$data/ours$i" | value trash_ms) "
-    "$bench" make-files "$data/gio$i" "$trash_files"
-    (cd "$data/gio$i" && export HOME=$data/home-gio$i XDG_DATA_HOME=$data/home-gio$i/.local/share &&
-        mkdir -p "$XDG_DATA_HOME" && start=$(now_ms) && ls | xargs -d '\n' gio trash &&
-        echo "$start $(now_ms)") | awk '{print $2 - $1}' >"$data/gio_time"
-    raw[gio]+="$(cat "$data/gio_time") "
-    left=$(ls "$data/ours$i" "$data/gio$i" | grep -c CR2 || true)
-    [ "$left" = 0 ] || { echo "$left files were not trashed"; exit 1; }
+    for who in ours gio; do
+        "$bench" make-files "$data/$who$i" "$trash_files"
+        (cd "$data/$who$i" && ls >"$data/names")
+        export HOME=$data/home-$who$i XDG_DATA_HOME=$data/home-$who$i/.local/share
+        mkdir -p "$XDG_DATA_HOME"
+        if [ "$who" = ours ]; then command=("$bench" trash); else command=(gio trash); fi
+        raw[trash_$who]+="$(cd "$data/$who$i" &&
+            process_ms xargs -d '\n' -a "$data/names" "${command[@]}") "
+        export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share
+        left=$(find "$data/$who$i" -name '*.CR2' | wc -l)
+        [ "$left" = 0 ] || { echo "$who: $left files were not trashed" >&2; exit 1; }
+    done
 done
 
+# Start-up: both from the process's start to the first paint of the window.
 "$bench" make-files "$data/startup" "$startup_files"
 for f in "$data"/startup/*.CR2; do mv "$f" "${f%.CR2}.JPG"; done 2>/dev/null
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.ini"
 for _ in $(seq "$runs"); do
-    start=$(now_ms); "$bench" startup "$data/startup.ini"; end=$(now_ms)
-    raw[startup]+="$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') "
-    start=$(now_ms); "$bare"; end=$(now_ms)
-    raw[bare]+="$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') "
+    raw[startup]+="$(process_ms "$bench" startup "$data/startup.ini") "
+    raw[bare]+="$(process_ms "$bare") "
 done
+
+# The picture panel: the median of 20 cursor moves, each to a file not read before.
+raw[preview]=$("$bench" preview "$data/preview" "$preview_mb" | value preview_ms)
+rm -rf "$data/preview"
 
 m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
+floor=$(awk -v a="$(m listing)" -v b="$(m text_floor)" 'BEGIN {print a + b}')
 echo "scan_vs_listing: $(ratio "$(m scan)" "$(m listing)")"
-echo "window_scan_vs_listing: $(ratio "$(m window_scan)" "$(m listing)")"
-echo "trash_vs_gio: $(ratio "$(m trash)" "$(m gio)")"
-echo "startup_vs_bare_window: $(ratio "$(m startup)" "$(m bare)")"
+echo "window_scan_vs_floor: $(ratio "$(m window_scan)" "$floor")"
+echo "trash_vs_gio: $(ratio "$(m trash_ours)" "$(m trash_gio)")"
+echo "startup_vs_floor: $(ratio "$(m startup)" "$(m bare)")"
+echo "scan_growth: $(ratio "$(m "scan$big")" "$(awk -v t="$(m "scan$small")" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}')")"
+echo "preview_ms: ${raw[preview]}"
 echo "peak_rss_mb: $(m rss)"
+echo "peak_rss_mb_at_$big: ${raw[rss_big]}"
 echo
-echo "raw times in ms ($runs runs; $files JPG + $files RAW, $trash_files to trash, $startup_files at start):"
-for k in listing scan window_scan trash gio startup bare rss; do echo "  $k: ${raw[$k]}"; done
+echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
+    "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"
+for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare; do
+    echo "  $k: $(m "$k")   (${raw[$k]% })"
+done

@@ -1,8 +1,9 @@
 // One case of the benchmark per call; bench/run.sh runs them and takes medians.
 // Each prints "name: value" lines.
 #include "Unit1.h"
+#include "firstpaint.h"
 #include "folderlisting.h"
-#include "heapsetup.h"
+#include "rawfixture.h"
 #include "shootscan.h"
 #include "trash.h"
 
@@ -10,10 +11,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,7 +33,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
-                 "       scan DIR | window-scan DIR INI | trash DIR | startup INI\n");
+                 "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
+                 "       startup INI | preview DIR [MB]\n");
     return 2;
 }
 
@@ -60,6 +67,39 @@ qint64 bareListing(const QByteArray &folder)
     return count;
 }
 
+// Waits for the picture panel to be drawn with a picture it did not show before.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+    bool waitForNewPicture(int timeoutMs)
+    {
+        const qint64 before = m_label->pixmap().cacheKey();
+        QElapsedTimer timer;
+        timer.start();
+        m_drawn = false;
+        while (timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (m_drawn && m_label->pixmap().cacheKey() != before)
+                return true;
+            m_drawn = false;
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            m_drawn = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel *m_label;
+    bool m_drawn = false;
+};
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.3f\n", name, value);
@@ -76,7 +116,6 @@ int main(int argc, char *argv[])
 {
     if (argc < 3)
         return usage();
-    prepareHeapForLargeLists();
     const QByteArray command = argv[1];
     const QString dir = QFile::decodeName(argv[2]);
 
@@ -113,26 +152,86 @@ int main(int argc, char *argv[])
         return text.isEmpty() && !scan.pendingLines.isEmpty();
     }
     if (command == "trash") {
-        QStringList names;
-        forEachEntry(QFile::encodeName(dir), [&](const FolderEntry &entry) {
-            names.append(QFile::decodeName(entry.name));
-        });
-        QElapsedTimer timer;
-        timer.start();
+        // Timed as a whole process by the caller, as `gio trash` is.
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here))
+            return 1;
         TrashRequest request;
-        int moved = 0;
-        for (const QString &name : names)
-            moved += request.moveToTrash(QFile::encodeName(dir + u'/' + name)).moved ? 1 : 0;
-        print("trash_ms", ms(timer));
-        print("moved", moved);
-        return moved == names.size() ? 0 : 1;
+        int failed = 0;
+        for (int i = 2; i < argc; ++i) {
+            const QByteArray name(argv[i]);
+            const QByteArray path = name.startsWith('/') ? name : here + ('/' + name);
+            failed += request.moveToTrash(path).moved ? 0 : 1;
+        }
+        return failed ? 1 : 0;
     }
 
     QApplication application(argc, argv);
     if (command == "startup") {
-        // Process start to the end of FormShow, which runs inside show().
         TForm1 form(TForm1Services{nullptr, nullptr, dir});
+        QuitAfterFirstPaint quit;
+        form.installEventFilter(&quit);
         form.show();
+        return QApplication::exec();
+    }
+    if (command == "text-floor") {
+        // What a bare text box costs to take the scan's text in one go: the
+        // part of a scan in the window that is the text box's own.
+        const QString text = scanShoot(dir, QStringLiteral("CR2")).pendingLines.joined(u'\n');
+        QPlainTextEdit memo;
+        memo.resize(400, 500);
+        memo.show();
+        QElapsedTimer timer;
+        timer.start();
+        memo.setPlainText(text);
+        const int lines = memo.document()->blockCount();
+        print("text_floor_ms", ms(timer));
+        print("memo_lines", lines);
+        return 0;
+    }
+    if (command == "preview") {
+        // The panel's preview of 21 RAW files of MB megabytes (default 25)
+        // with a 1,600-pixel preview each: from the cursor reaching a line to
+        // the panel drawn.
+        constexpr int Files = 21; // 20 moves after the first line
+        const qint64 megabytes = argc > 3 ? QByteArray(argv[3]).toLongLong() : 25;
+        QDir().mkpath(dir + QStringLiteral("/RAW"));
+        for (int i = 0; i < Files; ++i) {
+            RawFixture fixture;
+            fixture.colour = i % 2 ? Qt::green : Qt::red;
+            fixture.previewSize = QSize(1600, 1067);
+            fixture.padTo = megabytes << 20;
+            QFile file(dir + QStringLiteral("/RAW/P_%1.CR2").arg(i, 2, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly) || file.write(makeRawWithPreview(fixture)) < 0)
+                return 1;
+        }
+        const QString ini = dir + QStringLiteral("/preview.ini");
+        QFile settings(ini);
+        if (!settings.open(QIODevice::WriteOnly))
+            return 1;
+        settings.write("[Setting]\npath1=" + QFile::encodeName(dir) + "\nFileType1=CR2\n");
+        settings.close();
+        TForm1 form(TForm1Services{nullptr, nullptr, ini});
+        form.show();
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
+        auto *image = form.findChild<QLabel *>(QStringLiteral("Image1"));
+        if (memo->document()->blockCount() != Files)
+            return 1;
+        PaintWatch watch(image);
+        // The scan previews the first line; the moves start from there.
+        watch.waitForNewPicture(5000);
+        QList<double> times;
+        for (int line = 1; line < Files; ++line) {
+            QElapsedTimer timer;
+            timer.start();
+            memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(line)));
+            if (!watch.waitForNewPicture(5000))
+                return 1;
+            times.append(ms(timer));
+        }
+        std::sort(times.begin(), times.end());
+        print("preview_ms", (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2);
         return 0;
     }
     if (command == "window-scan" && argc == 4) {
