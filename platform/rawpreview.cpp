@@ -1,5 +1,6 @@
 #include "rawpreview.h"
 
+#include "largebuffer.h"
 #include "orientation.h"
 #include "posixfiles.h"
 
@@ -9,6 +10,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +18,12 @@
 namespace
 {
 
-// The largest preview taken: a camera's full-size JPEG is some 8,000 pixels
-// wide; anything beyond this is not a camera's.
-constexpr int MostSide = 20000;
+// The largest preview decoded: a camera's full-size JPEG is some 45 million
+// pixels. A JPEG claiming more could make the decoder hold gigabytes.
+constexpr qint64 MostPixels = qint64(64) << 20;
 constexpr long MostBytes = 64 << 20;
+// The largest file read: medium-format RAW files are some 200 MB.
+constexpr qint64 MostFileBytes = qint64(512) << 20;
 
 void prepareExiv2()
 {
@@ -58,7 +62,8 @@ const Exiv2::PreviewProperties *choosePreview(const Exiv2::PreviewPropertiesList
     const int need = qMax(box.width(), box.height());
     for (const Exiv2::PreviewProperties &properties : list) {
         // Sorted smallest first. Qt reads JPEG; a TIFF-wrapped preview it cannot.
-        if (properties.mimeType_ != "image/jpeg" || properties.size_ > uint32_t(MostBytes))
+        if (properties.mimeType_ != "image/jpeg" || properties.size_ > uint32_t(MostBytes) ||
+            qint64(properties.width_) * properties.height_ > MostPixels)
             continue;
         chosen = &properties;
         if (int(qMin(properties.width_, properties.height_)) >= need)
@@ -76,7 +81,7 @@ QImage decodeFitted(const QByteArray &jpeg, PictureTurn turn, QSize box)
     // The RAW file's own tag tells how the camera was held, not the JPEG's.
     reader.setAutoTransform(false);
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.width() > MostSide || stored.height() > MostSide)
+    if (!stored.isValid() || qint64(stored.width()) * stored.height() > MostPixels)
         return {};
     const QSize upright = turn.swapsSides() ? stored.transposed() : stored;
     QSize fitted = upright.scaled(box, Qt::KeepAspectRatio);
@@ -137,20 +142,52 @@ template <typename Open> RawPreview guardedPreview(Open open, QSize box)
 
 RawPreview readRawPreview(const QByteArray &path, QSize box)
 {
-    // Opened and checked first: a FIFO would block the reader, a device never end.
-    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    QByteArray buffer;
+    return readRawPreview(path, box, &buffer);
+}
+
+RawPreview readRawPreview(const QByteArray &path, QSize box, QByteArray *buffer)
+{
+    // Looked at before it is opened for reading: opening a device may do
+    // something (a tape rewinds), and a FIFO would block.
+    const int look = open(path.constData(), O_PATH | O_CLOEXEC);
+    if (look < 0)
+        return {};
+    struct stat st;
+    const bool file = fstat(look, &st) == 0 && S_ISREG(st.st_mode);
+    // The descriptor's own name opens exactly the file looked at.
+    const int fd =
+        file ? open(("/proc/self/fd/" + std::to_string(look)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    close(look);
     if (fd < 0)
         return {};
+    // Read whole rather than mapped: a card pulled, or a file cut short by
+    // another program, is then a read error and not a SIGBUS in the reader.
     RawPreview preview;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // Exiv2 reads by name: the descriptor's own name is exactly the file checked.
-        const std::string own = "/proc/self/fd/" + std::to_string(fd);
-        preview = guardedPreview([&] { return Exiv2::ImageFactory::open(own); }, box);
-        preview.size = st.st_size;
-        preview.modified = modifiedNs(st);
+    if (st.st_size <= MostFileBytes) {
+        // Tens of megabytes of fresh memory cost more in page faults than the
+        // read itself: the buffer is kept for the next file, on huge pages.
+        if (buffer->capacity() < st.st_size) {
+            *buffer = QByteArray();
+            buffer->reserve(qsizetype(st.st_size));
+            adviseHugePages(buffer->constData(), std::size_t(buffer->capacity()));
+        }
+        buffer->resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (got < buffer->size()) {
+            const ssize_t n = pread(fd, buffer->data() + got, size_t(buffer->size() - got), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        // A file that shrank meanwhile is read as far as it goes.
+        preview = readRawPreview(QByteArrayView(buffer->constData(), got), box);
     }
     close(fd);
+    preview.size = st.st_size;
+    preview.modified = modifiedNs(st);
     return preview;
 }
 

@@ -18,8 +18,12 @@ struct RawPreview {
 
 // Reads the preview of the file at `path` (bytes) and fits it into `box`,
 // keeping its proportions. Anything but a regular file (a folder, a FIFO, a
-// device) is not read at all; a damaged or hostile file gives no picture.
+// device) is not opened for reading at all, nor a file over 512 MB; a
+// damaged or hostile file gives no picture.
 RawPreview readRawPreview(const QByteArray &path, QSize box);
+// The same, reading the file into `buffer`, which is kept from one call to
+// the next (release it when the calls stop coming).
+RawPreview readRawPreview(const QByteArray &path, QSize box, QByteArray *buffer);
 
 // The same of a file's bytes in memory.
 RawPreview readRawPreview(QByteArrayView data, QSize box);

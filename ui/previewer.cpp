@@ -4,29 +4,142 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace
 {
+
 constexpr std::size_t KeptPreviews = 8;
+
+struct Job {
+    quint64 number = 0;
+    QByteArray path;
+    QSize box;
+};
+
+// A file as it was when its preview was read: the same name on another
+// card, or a file replaced in place, is not the same file.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+Identity identityOf(const QByteArray &path)
+{
+    struct stat st;
+    if (stat(path.constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, qint64(st.st_size), modifiedNs(st),
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-Previewer::Previewer(QObject *parent) : QObject(parent)
+struct Kept {
+    QByteArray path;
+    QSize box;
+    Identity identity;
+    RawPreview preview;
+};
+
+} // namespace
+
+struct Previewer::Shared {
+    std::mutex lock; // guards all but `kept`
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::optional<Job> next;
+    bool stop = false;
+    bool done = false;
+    Previewer *receiver = nullptr; // null once the Previewer is gone
+    std::list<Kept> kept;          // the reader's own: most recent first
+    QByteArray buffer;             // the reader's own: the file being read
+
+    RawPreview read(const Job &job)
+    {
+        const Identity identity = identityOf(job.path);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->path != job.path || it->box != job.box)
+                continue;
+            if (identity.size >= 0 && it->identity == identity) {
+                kept.splice(kept.begin(), kept, it);
+                return kept.front().preview;
+            }
+            kept.erase(it);
+            break;
+        }
+        RawPreview preview = readRawPreview(job.path, job.box, &buffer);
+        if (preview.size >= 0) {
+            kept.push_front(Kept{job.path, job.box, identity, preview});
+            if (kept.size() > KeptPreviews)
+                kept.pop_back();
+        }
+        return preview;
+    }
+
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock guard(lock);
+                // A file's worth of memory is kept only while files keep coming.
+                if (!wake.wait_for(guard, std::chrono::seconds(5),
+                                   [this] { return stop || next.has_value(); }))
+                    buffer = QByteArray();
+                wake.wait(guard, [this] { return stop || next.has_value(); });
+                if (stop)
+                    break;
+                job = std::move(*next);
+                next.reset();
+            }
+            RawPreview preview;
+            try {
+                preview = read(job);
+            } catch (...) {
+                // Out of memory on the way: no preview, and the reader goes on.
+            }
+            std::lock_guard guard(lock);
+            // Posted while the receiver is known to be alive; Qt drops what is
+            // still queued for it when it goes.
+            if (receiver)
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [receiver = receiver, number = job.number, path = job.path, preview] {
+                        receiver->deliver(number, path, preview);
+                    },
+                    Qt::QueuedConnection);
+        }
+        std::lock_guard guard(lock);
+        done = true;
+        finished.notify_all();
+    }
+};
+
+Previewer::Previewer(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     qRegisterMetaType<RawPreview>();
-    m_reader = std::thread([this] { run(); });
+    m_shared->receiver = this;
+    std::thread([shared = m_shared] { shared->run(); }).detach();
 }
 
 Previewer::~Previewer()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_stop = true;
-        m_next.reset();
-    }
-    m_wake.notify_one();
-    // A file being read is finished first; nothing is waiting behind it.
-    m_reader.join();
+    std::unique_lock guard(m_shared->lock);
+    m_shared->receiver = nullptr;
+    m_shared->stop = true;
+    m_shared->next.reset();
+    m_shared->wake.notify_one();
+    // The reader owns a share of the state, so it may outlive this object.
+    m_shared->finished.wait_for(guard, std::chrono::seconds(2), [this] { return m_shared->done; });
 }
 
 void Previewer::request(const QByteArray &path, QSize box)
@@ -34,65 +147,18 @@ void Previewer::request(const QByteArray &path, QSize box)
     m_wanted = path;
     ++m_number;
     {
-        std::lock_guard guard(m_lock);
-        m_next = Job{m_number, path, box};
+        std::lock_guard guard(m_shared->lock);
+        m_shared->next = Job{m_number, path, box};
     }
-    m_wake.notify_one();
+    m_shared->wake.notify_one();
 }
 
 void Previewer::cancel()
 {
     m_wanted.reset();
     ++m_number;
-    std::lock_guard guard(m_lock);
-    m_next.reset();
-}
-
-void Previewer::run()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock guard(m_lock);
-            m_wake.wait(guard, [this] { return m_stop || m_next.has_value(); });
-            if (m_stop)
-                return;
-            job = std::move(*m_next);
-            m_next.reset();
-        }
-        const RawPreview preview = read(job);
-        QMetaObject::invokeMethod(
-            this,
-            [this, number = job.number, path = job.path, preview] {
-                deliver(number, path, preview);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-RawPreview Previewer::read(const Job &job)
-{
-    // A kept preview serves only while the file is the same as when it was read.
-    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-        if (it->path != job.path || it->box != job.box)
-            continue;
-        struct stat st;
-        const bool same = stat(job.path.constData(), &st) == 0 && st.st_size == it->preview.size &&
-                          modifiedNs(st) == it->preview.modified;
-        if (same) {
-            m_kept.splice(m_kept.begin(), m_kept, it);
-            return it->preview;
-        }
-        m_kept.erase(it);
-        break;
-    }
-    RawPreview preview = readRawPreview(job.path, job.box);
-    if (preview.size >= 0) {
-        m_kept.push_front(Kept{job.path, job.box, preview});
-        if (m_kept.size() > KeptPreviews)
-            m_kept.pop_back();
-    }
-    return preview;
+    std::lock_guard guard(m_shared->lock);
+    m_shared->next.reset();
 }
 
 void Previewer::deliver(quint64 number, const QByteArray &path, const RawPreview &preview)

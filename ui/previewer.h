@@ -6,11 +6,8 @@
 #include <QObject>
 #include <QSize>
 
-#include <condition_variable>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 // Reads RAW previews on a thread of its own, so that the window never waits
 // for a disk or a card. Only the newest request counts: one asked while
@@ -21,6 +18,8 @@ class Previewer : public QObject
     Q_OBJECT
 public:
     explicit Previewer(QObject *parent = nullptr);
+    // Waits a moment for a file being read; a read that hangs (a dead network
+    // mount) is left to finish on its own, and its result goes nowhere.
     ~Previewer() override;
 
     // Asks for the preview of `path` fitted into `box`; ready() follows.
@@ -34,27 +33,10 @@ signals:
     void ready(const QByteArray &path, const RawPreview &preview);
 
 private:
-    struct Job {
-        quint64 number = 0;
-        QByteArray path;
-        QSize box;
-    };
-    struct Kept {
-        QByteArray path;
-        QSize box;
-        RawPreview preview;
-    };
-    void run();
-    RawPreview read(const Job &job);
+    struct Shared; // between the window's thread and the reader
     void deliver(quint64 number, const QByteArray &path, const RawPreview &preview);
 
+    std::shared_ptr<Shared> m_shared;
     std::optional<QByteArray> m_wanted; // the window's thread only
     quint64 m_number = 0;               // the window's thread only
-
-    std::mutex m_lock; // guards what follows
-    std::condition_variable m_wake;
-    std::optional<Job> m_next;
-    bool m_stop = false;
-    std::list<Kept> m_kept; // the reader's only: most recent first
-    std::thread m_reader;
 };

@@ -868,6 +868,24 @@ void TestUnit1::previewFollowsTheCursor()
     cursor.select(QTextCursor::LineUnderCursor);
     cursor.insertText("C.CR2");
     QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+
+    // C replaced by another file of the same size and time: the kept preview is not used.
+    const QString c = m_shoot + "/RAW/C.CR2";
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(c).constData(), &before), 0);
+    RawFixture blue;
+    blue.colour = Qt::blue;
+    QByteArray replacement = makeRawWithPreview(blue);
+    replacement.resize(before.st_size, '\0'); // only the raw data at the end changes length
+    writeAll(c + ".new", replacement);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(c + ".new").constData(), times, 0), 0);
+    moveCursorToLine(1);
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+    QCOMPARE(::rename(QFile::encodeName(c + ".new").constData(), QFile::encodeName(c).constData()),
+             0);
+    moveCursorToLine(2);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::blue));
     memo->clear();
     QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
 }
