@@ -3,7 +3,6 @@
 #include "rawfixture.h"
 
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cstdio>
 

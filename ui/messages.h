@@ -36,10 +36,10 @@ QString visibleLine(const QString &line);
 QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
                    const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures);
 
-// Label1 after a removal ran (the user said yes, or nothing needed asking).
 // The picture panel's tooltip for a RAW file's preview: its name, size and
 // capture time (as the camera wrote it, "2026:12:01 10:20:30"; left out when
 // missing or not a time).
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured);
 
+// Label1 after a removal ran (the user said yes, or nothing needed asking).
 QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine);
