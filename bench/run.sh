@@ -44,7 +44,7 @@ now_ms() { echo $(($(date +%s%N) / 1000)) | awk '{printf "%.3f\n", $1 / 1000}'; 
 process_ms() {
     local start end
     start=$(now_ms)
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
     end=$(now_ms)
     awk -v a="$start" -v b="$end" 'BEGIN {print b - a}'
 }
@@ -105,8 +105,9 @@ done
 for f in "$data"/startup/*.CR2; do mv "$f" "${f%.CR2}.JPG"; done 2>/dev/null
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.ini"
 for _ in $(seq "$runs"); do
-    raw[startup]+="$(process_ms "$bench" startup "$data/startup.ini") "
-    raw[bare]+="$(process_ms "$bare") "
+    # Each ends at its first paint; one that never paints fails the run.
+    raw[startup]+="$(process_ms timeout 60 "$bench" startup "$data/startup.ini") "
+    raw[bare]+="$(process_ms timeout 60 "$bare") "
 done
 
 # The picture panel: the median of 20 cursor moves, each to a file not read before.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -74,29 +76,33 @@ public:
     explicit PaintWatch(QLabel *label) : m_label(label) { label->installEventFilter(this); }
     bool waitForNewPicture(int timeoutMs)
     {
-        const qint64 before = m_label->pixmap().cacheKey();
-        QElapsedTimer timer;
-        timer.start();
+        m_before = m_label->pixmap().cacheKey();
         m_drawn = false;
-        while (timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (m_drawn && m_label->pixmap().cacheKey() != before)
-                return true;
-            m_drawn = false;
-        }
-        return false;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        timeout.start(timeoutMs);
+        m_loop.exec();
+        return m_drawn;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_label && event->type() == QEvent::Paint)
+        // Checked as it is drawn: the picture being painted is the new one.
+        if (watched == m_label && event->type() == QEvent::Paint && m_loop.isRunning() &&
+            m_label->pixmap().cacheKey() != m_before) {
             m_drawn = true;
+            // Once this paint is done: the loop quits when control returns to it.
+            m_loop.quit();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QLabel *m_label;
+    QEventLoop m_loop;
+    qint64 m_before = 0;
     bool m_drawn = false;
 };
 
