@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
-#include <vector>
 
 // A shoot's name lists are megabytes, filled once, front to back. On virtual
 // machines each 4 KiB page of fresh memory costs a fault that took longer than
 // the scan's own work; on a huge page, 512 of them cost one. The system gives
-// huge pages to a range that asks (transparent_hugepage "madvise"), so the
-// listing asks for the name buffers it is about to fill, and nothing else.
+// huge pages to a range that asks (transparent_hugepage "madvise"), so a
+// listing asks for the name buffers it is about to fill, and the preview
+// reader for its file buffer, and nothing else.
 inline void adviseHugePages(const void *data, std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
@@ -32,11 +32,6 @@ inline void adviseHugePages(const void *data, std::size_t bytes)
 template <typename T> void adviseHugePages(const QList<T> &list)
 {
     adviseHugePages(list.constData(), std::size_t(list.capacity()) * sizeof(T));
-}
-
-template <typename T> void adviseHugePages(const std::vector<T> &list)
-{
-    adviseHugePages(list.data(), list.capacity() * sizeof(T));
 }
 
 inline void adviseHugePages(const QString &text)

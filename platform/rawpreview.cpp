@@ -2,7 +2,6 @@
 
 #include "largebuffer.h"
 #include "orientation.h"
-#include "posixfiles.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -117,9 +116,9 @@ RawPreview previewOf(Exiv2::Image &image, QSize box)
     if (!chosen)
         return preview;
     const Exiv2::PreviewImage data = manager.getPreviewImage(*chosen);
-    preview.picture =
-        decodeFitted(QByteArray(reinterpret_cast<const char *>(data.pData()), int(data.size())),
-                     turnForOrientation(orientationOf(exif)), box);
+    preview.picture = decodeFitted(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data.pData()), int(data.size())),
+        turnForOrientation(orientationOf(exif)), box);
     return preview;
 }
 
@@ -187,7 +186,6 @@ RawPreview readRawPreview(const QByteArray &path, QSize box, QByteArray *buffer)
     }
     close(fd);
     preview.size = st.st_size;
-    preview.modified = modifiedNs(st);
     return preview;
 }
 

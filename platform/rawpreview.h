@@ -9,11 +9,10 @@
 // (its raw data is never decoded), upright as the camera was held, and what
 // a tooltip tells of it.
 struct RawPreview {
-    QImage picture;      // fitted into the box asked for; null: no preview that can be read
-    qint64 size = -1;    // the file's bytes; -1: not a file that could be opened
-    qint64 modified = 0; // its modification time, in nanoseconds
-    QByteArray
-        captured; // the capture time as the camera wrote it ("2026:12:01 10:20:30"), or empty
+    QImage picture;   // fitted into the box asked for; null: no preview that can be read
+    qint64 size = -1; // the file's bytes; -1: not a file that could be opened
+    // The capture time as the camera wrote it ("2026:12:01 10:20:30"), or empty.
+    QByteArray captured;
 };
 
 // Reads the preview of the file at `path` (bytes) and fits it into `box`,

@@ -572,15 +572,12 @@ void TForm1::Button1Click()
         setStatus(ScanColor, QStringLiteral("请先选择RAW类型"));
         return;
     }
-    auto scan = std::make_unique<ShootScan>(scanShoot(jpgFolder(), FileType));
-    ui->Memo_JPG->setLines(scan->jpgNames);
-    ui->Memo_RAW->setLines(scan->rawNames);
-    ui->Memo_del->setPlainText(scan->pendingLines.joined(u'\n'));
-    BufferFileCount = int(scan->pendingLines.size());
-    m_scan = std::move(scan);
-    // The lines went in before the scan they lead to: look at the cursor's again.
-    m_previewLine.clear();
-    previewCursorLine();
+    // The scan is kept before its lines go in: they are previewed as they do.
+    m_scan = std::make_unique<ShootScan>(scanShoot(jpgFolder(), FileType));
+    ui->Memo_JPG->setLines(m_scan->jpgNames);
+    ui->Memo_RAW->setLines(m_scan->rawNames);
+    ui->Memo_del->setPlainText(m_scan->pendingLines.joined(u'\n'));
+    BufferFileCount = int(m_scan->pendingLines.size());
 
     setStatus(ScanColor, scanStatus(BufferFileCount, FileType, m_scan->raw.opened,
                                     m_scan->otherTypes, m_scan->jpgNames.isEmpty()));
@@ -635,21 +632,22 @@ void TForm1::previewLine(const QString &line, int position)
     }
     m_previewName = name;
     // The picture shown stays until the next is read: no flicker between lines.
-    const qreal ratio = ui->Image1->devicePixelRatioF();
-    m_previewer->request(path, (QSizeF(ui->Image1->size()) * ratio).toSize());
+    m_previewer->request(path, previewBox());
 }
 
-void TForm1::showPreview(const QByteArray &path, const RawPreview &preview)
+QSize TForm1::previewBox() const
 {
-    if (m_previewer->wanted() != path)
-        return;
+    return (QSizeF(ui->Image1->size()) * ui->Image1->devicePixelRatioF()).toSize();
+}
+
+void TForm1::showPreview(const RawPreview &preview)
+{
     if (preview.picture.isNull()) {
         showStoredPicture();
         return;
     }
     // Fitted and centred on the panel, whose picture fills it edge to edge.
-    const qreal ratio = ui->Image1->devicePixelRatioF();
-    QPixmap canvas((QSizeF(ui->Image1->size()) * ratio).toSize());
+    QPixmap canvas(previewBox());
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     const QSize picture = preview.picture.size();
@@ -657,7 +655,7 @@ void TForm1::showPreview(const QByteArray &path, const RawPreview &preview)
         QPoint((canvas.width() - picture.width()) / 2, (canvas.height() - picture.height()) / 2),
         preview.picture);
     painter.end();
-    canvas.setDevicePixelRatio(ratio);
+    canvas.setDevicePixelRatio(ui->Image1->devicePixelRatioF());
     ui->Image1->setPixmap(canvas);
     ui->Image1->setToolTip(previewTooltip(m_previewName, preview.size, preview.captured));
 }

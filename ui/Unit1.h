@@ -121,7 +121,8 @@ private:
     // `position`: the line's place in the list (from 0).
     void previewLine(const QString &line, int position);
     QByteArray previewPath(const QString &line, int position, QString *name);
-    void showPreview(const QByteArray &path, const RawPreview &preview);
+    void showPreview(const RawPreview &preview);
+    QSize previewBox() const; // the panel in device pixels
     void showStoredPicture();
     void forgetScan();
 

@@ -1,9 +1,8 @@
 #include "messages.h"
 
-#include <QDateTime>
-
 #include "displayname.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <cerrno>

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -113,8 +114,8 @@ struct Previewer::Shared {
             if (receiver)
                 QMetaObject::invokeMethod(
                     receiver,
-                    [receiver = receiver, number = job.number, path = job.path, preview] {
-                        receiver->deliver(number, path, preview);
+                    [receiver = receiver, number = job.number, preview] {
+                        receiver->deliver(number, preview);
                     },
                     Qt::QueuedConnection);
         }
@@ -144,7 +145,6 @@ Previewer::~Previewer()
 
 void Previewer::request(const QByteArray &path, QSize box)
 {
-    m_wanted = path;
     ++m_number;
     {
         std::lock_guard guard(m_shared->lock);
@@ -155,16 +155,15 @@ void Previewer::request(const QByteArray &path, QSize box)
 
 void Previewer::cancel()
 {
-    m_wanted.reset();
     ++m_number;
     std::lock_guard guard(m_shared->lock);
     m_shared->next.reset();
 }
 
-void Previewer::deliver(quint64 number, const QByteArray &path, const RawPreview &preview)
+void Previewer::deliver(quint64 number, const RawPreview &preview)
 {
     // Asked again or cancelled since: an answer to a question no longer asked.
     if (number != m_number)
         return;
-    emit ready(path, preview);
+    emit ready(preview);
 }

@@ -7,7 +7,6 @@
 #include <QSize>
 
 #include <memory>
-#include <optional>
 
 // Reads RAW previews on a thread of its own, so that the window never waits
 // for a disk or a card. Only the newest request counts: one asked while
@@ -26,17 +25,14 @@ public:
     void request(const QByteArray &path, QSize box);
     // Wants nothing any more: a result on its way is dropped.
     void cancel();
-    // The path last asked for and not cancelled, if any.
-    std::optional<QByteArray> wanted() const { return m_wanted; }
 
 signals:
-    void ready(const QByteArray &path, const RawPreview &preview);
+    void ready(const RawPreview &preview);
 
 private:
     struct Shared; // between the window's thread and the reader
-    void deliver(quint64 number, const QByteArray &path, const RawPreview &preview);
+    void deliver(quint64 number, const RawPreview &preview);
 
     std::shared_ptr<Shared> m_shared;
-    std::optional<QByteArray> m_wanted; // the window's thread only
-    quint64 m_number = 0;               // the window's thread only
+    quint64 m_number = 0; // of the request that counts; the window's thread only
 };

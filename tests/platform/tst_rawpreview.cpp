@@ -151,9 +151,6 @@ void TestRawPreview::whatTheTooltipTells()
     QCOMPARE(preview.size, QFileInfo(path).size());
     QVERIFY(preview.size >= 3 << 20);
     QCOMPARE(preview.captured, QByteArray("2025:06:30 18:45:09"));
-    struct stat st;
-    QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
-    QCOMPARE(preview.modified, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
 
     const RawPreview withoutTime = readRawPreview(QFile::encodeName(bare), QSize(100, 100));
     QVERIFY(!withoutTime.picture.isNull());
