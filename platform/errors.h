@@ -19,6 +19,7 @@ enum class Problem {
     NotScanned,          // there is no scan to remove from
     Gone,                // the file is no longer there
     Changed,             // the file, or the RAW folder, is no longer the one the scan listed
+    VolumeGone,          // the card or volume the scan read was removed (or put back since)
     RawFolderUnreadable, // the RAW folder cannot be opened (errno, path)
     NoVolumeTrash,       // no trash can be used or made on the file's volume (errno, path)
     HomeTrashUnusable,   // the home trash cannot be used or made (errno, path)

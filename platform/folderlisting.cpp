@@ -138,7 +138,34 @@ QStringList listSubfolders(const QString &folder)
         true));
 }
 
-QString resolveRawFolder(const QString &jpgFolder)
+namespace
+{
+
+// Whether a folder holds a file the mask finds; stops at the first.
+bool holdsFileMatching(const QString &folder, const WildcardMask &mask)
+{
+    DIR *dir = opendir(folder.isEmpty() ? "/" : nameFromDisplay(folder).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    QString name;
+    while (const dirent *entry = readdir(dir)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        name.clear();
+        appendDisplayName(name, entry->d_name);
+        if (mask.matches(name) && !entryIsFolder(dirfd(dir), entry)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+} // namespace
+
+QString resolveRawFolder(const QString &jpgFolder, const QString &fileType)
 {
     const QString exact = joinPath(jpgFolder, QStringLiteral("RAW"));
     struct stat st;
@@ -148,6 +175,9 @@ QString resolveRawFolder(const QString &jpgFolder)
         if (name.compare(u"raw", Qt::CaseInsensitive) == 0)
             return joinPath(jpgFolder, name);
     }
+    if (!fileType.isEmpty() &&
+        holdsFileMatching(jpgFolder, WildcardMask(QStringLiteral("*.") + fileType)))
+        return jpgFolder;
     return exact;
 }
 
@@ -158,15 +188,6 @@ QString joinPath(const QString &folder, const QString &name)
 
 namespace
 {
-
-EntryKind kindOf(const struct stat &st)
-{
-    if (S_ISREG(st.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(st.st_mode))
-        return EntryKind::Folder;
-    return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
-}
 
 EntryKind kindOf(int dirFd, const dirent *entry)
 {
@@ -184,7 +205,32 @@ EntryKind kindOf(int dirFd, const dirent *entry)
     struct stat st;
     if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::Unknown;
-    return kindOf(st);
+    return entryKindOf(st);
+}
+
+QByteArray mountTable()
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+}
+
+// The line of a mount in the mount table, or nothing.
+QByteArray mountInfoLine(const QByteArray &table, quint64 mountId)
+{
+    const QByteArray id = QByteArray::number(mountId) + ' ';
+    for (const QByteArray &line : table.split('\n')) {
+        if (line.startsWith(id))
+            return line;
+    }
+    return {};
+}
+
+QByteArray superOptionsOf(quint64 mountId)
+{
+    // id parent major:minor root mount-point options [optional…] - type source super-options
+    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    return dash >= 0 && dash + 3 < fields.size() ? fields[dash + 3] : QByteArray();
 }
 
 // A link to a folder counts as a folder, as everywhere in a listing.
@@ -198,16 +244,35 @@ EntryKind followLink(int dirFd, const char *name, EntryKind kind)
 
 } // namespace
 
-bool keepsInodeNumbers(quint64 fileSystemType)
+FileSystemRules fileSystemRulesOf(int fd, bool trustInodes)
 {
-    switch (fileSystemType) {
-    case 0x4d44:     // FAT12/16/32, vfat
-    case 0x2011BAB0: // exFAT
-    case 0x65735546: // FUSE: exfat-fuse, ntfs-3g and the like
-        return false;
-    default:
-        return true;
-    }
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return {false, 2000000000}; // unknown: as strict as a card
+    QByteArray options;
+    // Only network mounts say in their options whether their numbers last.
+    if (quint64 magic = quint64(fs.f_type); magic == 0xFF534D42 || magic == 0xFE534D42)
+        options = superOptionsOf(mountIdOf(fd));
+    FileSystemRules rules = fileSystemRules(quint64(fs.f_type), options);
+    rules.lastingInodes = rules.lastingInodes && trustInodes;
+    return rules;
+}
+
+quint64 mountIdOf(int fd)
+{
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0 ||
+        !(stx.stx_mask & STATX_MNT_ID))
+        return 0;
+    return stx.stx_mnt_id;
+}
+
+bool isMounted(quint64 mountId)
+{
+    if (mountId == 0)
+        return true; // nothing to go by: the folder itself will tell
+    const QByteArray table = mountTable();
+    return table.isEmpty() || !mountInfoLine(table, mountId).isEmpty();
 }
 
 FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
@@ -229,9 +294,8 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
     snapshot.modified = modifiedNs(st);
-    struct statfs fs;
-    snapshot.lastingInodes =
-        trustInodes && fstatfs(fd, &fs) == 0 && keepsInodeNumbers(quint64(fs.f_type));
+    snapshot.mountId = mountIdOf(fd);
+    snapshot.rules = fileSystemRulesOf(fd, trustInodes);
     const ListingSize size = expectedListing(fd);
     prepareNames(snapshot.names, size);
     snapshot.inodes.reserve(size.entries);
@@ -244,19 +308,21 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
         appendDisplayName(snapshot.names.buffer(), entry->d_name);
         snapshot.names.keepPending();
         snapshot.inodes.append(entry->d_ino);
-        if (snapshot.lastingInodes) {
-            snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
-            continue;
-        }
-        struct stat file;
-        const bool known = fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0;
-        snapshot.kinds.append(known ? followLink(fd, entry->d_name, kindOf(file))
-                                    : EntryKind::Unknown);
-        snapshot.sizes.append(known ? qint64(file.st_size) : -1);
-        snapshot.mtimes.append(known ? modifiedNs(file) : -1);
+        snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
     }
     closedir(dir);
     return snapshot;
+}
+
+void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype> &entries)
+{
+    snapshot.seen.reserve(snapshot.seen.size() + entries.size());
+    for (const qsizetype entry : entries) {
+        struct stat st;
+        const QByteArray name = nameFromDisplay(snapshot.names.at(entry));
+        if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            snapshot.seen.insert(entry, identityOf(st));
+    }
 }
 
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "fileidentity.h"
 #include "namelist.h"
 #include "removalplan.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -39,34 +41,46 @@ void forEachEntry(const QByteArray &folder, const std::function<void(const Folde
 
 // The RAW folder of a JPG folder: its subfolder "RAW", or else the subfolder
 // named "raw" in any letter case (the first in folder order). Where there is
-// none, the path of "RAW" (which then lists nothing).
-QString resolveRawFolder(const QString &jpgFolder);
+// none but the JPG folder holds files of `fileType` itself, as a camera's
+// DCIM/100CANON does, the JPG folder. Else the path of "RAW" (which then
+// lists nothing).
+QString resolveRawFolder(const QString &jpgFolder, const QString &fileType = QString());
 
 // Joins a folder and a name without doubling the separator at the root.
 QString joinPath(const QString &folder, const QString &name);
 
 // One folder as read at one moment: every entry, with what identifies it, so
 // that a later step can tell whether a name still stands for the same file.
-// Where inode numbers last, the folder's listing tells a file from its
-// replacement for free. FAT and exFAT (every camera card) and FUSE make them
-// up anew whenever a file is not in memory: there each entry's size and
-// modification time are read instead.
+// Where inode numbers last, the listing's numbers tell a file from its
+// replacement for free. Where they do not (see fileidentity.h), only a
+// file's size and time do: those are read for the files a caller names
+// (recordIdentities), never for the whole folder, which on a card would
+// cost a look at every entry.
 struct FolderSnapshot {
     QByteArray path;     // as it was opened
     bool opened = false; // false: missing or unreadable, and nothing is listed
     quint64 device = 0;  // of the folder itself
     quint64 inode = 0;
+    quint64 mountId = 0; // the mount it was read on (statx's STATX_MNT_ID; 0: unknown)
     qint64 modified = 0; // the folder's modification time, in nanoseconds
-    bool lastingInodes = true;
-    NameList names;         // every entry, shown by displayName(), in the order read
-    QList<quint64> inodes;  // per entry, as the folder reported it
-    QList<EntryKind> kinds; // per entry
-    QList<qint64> sizes;    // per entry, only without lasting inodes (-1: unknown)
-    QList<qint64> mtimes;   // the same, in nanoseconds
+    FileSystemRules rules;
+    NameList names;                      // every entry, shown by displayName(), in the order read
+    QList<quint64> inodes;               // per entry, as the folder reported it
+    QList<EntryKind> kinds;              // per entry
+    QHash<qsizetype, FileIdentity> seen; // per entry recorded: what it was when read
 };
-// Whether a file system (statfs's f_type) keeps a file's inode number while it exists.
-bool keepsInodeNumbers(quint64 fileSystemType);
-// `trustInodes` false reads every entry's size and time whatever the file system.
+// The rules of the file system a folder is on. `trustInodes` false treats it
+// as a card, whatever it is.
+FileSystemRules fileSystemRulesOf(int fd, bool trustInodes = true);
+// The mount a file or folder is on, 0 where the kernel cannot say.
+quint64 mountIdOf(int fd);
+// Whether a mount of that id is still in the mount table (read as a file,
+// asking no file system).
+bool isMounted(quint64 mountId);
+// `trustInodes` false: tell files apart as on a card, whatever the file system.
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes = true);
 // The same of a folder already open; `dirFd` stays open and is not moved.
 FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes = true);
+// Looks at the given entries of a snapshot through its folder, open as
+// `dirFd`, and records what each is now in `seen`.
+void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype> &entries);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileidentity.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -60,6 +62,22 @@ inline int makePrivateFolders(const QByteArray &path, QByteArray *failedAt)
 inline qint64 modifiedNs(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+inline EntryKind entryKindOf(const struct stat &st)
+{
+    if (S_ISREG(st.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
+}
+
+// What tells a file from its replacement (by lstat: a link is itself).
+inline FileIdentity identityOf(const struct stat &st)
+{
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), modifiedNs(st),
+                        entryKindOf(st)};
 }
 
 // Writes all of `data`, or fails with errno set: a short write that makes no

@@ -91,7 +91,7 @@ void RemovalRequest::plan(const QStringList &lines)
             item.entry = plan.entry;
             item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
             item.failure.path = joinedPath(m_scan.raw.path, item.name);
-            item.inode = m_scan.raw.inodes[plan.entry];
+            item.listedInode = m_scan.raw.inodes[plan.entry];
             if (plan.fate == LineFate::Repeated)
                 item.sameAs = from + plan.firstLine;
         }
@@ -120,7 +120,7 @@ void RemovalRequest::plan(const QStringList &lines)
             item.entry = entry;
             item.name = nameFromDisplay(item.line);
             item.failure.path = joinedPath(m_scan.raw.path, item.name);
-            item.inode = m_scan.raw.inodes[entry];
+            item.listedInode = m_scan.raw.inodes[entry];
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
@@ -161,12 +161,17 @@ void RemovalRequest::check(qsizetype from)
     };
     const FolderSnapshot &scanned = m_scan.raw;
     const QByteArray &folder = scanned.path;
+    const bool lasting = scanned.rules.lastingInodes;
     if (m_folderFd < 0) {
+        if (!isMounted(scanned.mountId))
+            return failAll(Problem::VolumeGone, 0, folder);
         m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0) {
             const int error = errno;
-            return failAll(error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable, error,
-                           folder);
+            const Problem problem = !isMounted(scanned.mountId) ? Problem::VolumeGone
+                                    : error == ENOENT           ? Problem::Changed
+                                                                : Problem::RawFolderUnreadable;
+            return failAll(problem, error, folder);
         }
         struct stat st;
         char resolved[PATH_MAX];
@@ -178,13 +183,21 @@ void RemovalRequest::check(qsizetype from)
             m_folderFd = -1;
             return failAll(Problem::RawFolderUnreadable, error, folder);
         }
-        // The folder read at the click must be the one the scan read: another
-        // card at the same place, or a link put in its place, is not. A card
-        // makes up its folders' inode numbers too: there the files tell.
-        const qint64 modified = modifiedNs(st);
+        // The folder read at the click must be the one the scan read: the
+        // same mount at the same place, and where numbers last the same
+        // folder. Another card at the same place is another mount. A card's
+        // own RAW folder that changed since is not trusted; where the RAW
+        // files share the JPG folder, culling JPGs changes it, so there the
+        // files alone tell.
+        const quint64 mountNow = mountIdOf(m_folderFd);
+        if (scanned.mountId != 0 && mountNow != scanned.mountId) {
+            close(m_folderFd);
+            m_folderFd = -1;
+            return failAll(Problem::VolumeGone, 0, folder);
+        }
         const bool same = quint64(st.st_dev) == scanned.device &&
-                          (scanned.lastingInodes ? quint64(st.st_ino) == scanned.inode
-                                                 : modified == scanned.modified) &&
+                          (lasting ? quint64(st.st_ino) == scanned.inode
+                                   : m_scan.rawBesideJpg || modifiedNs(st) == scanned.modified) &&
                           canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
         if (!same) {
             close(m_folderFd);
@@ -203,7 +216,7 @@ void RemovalRequest::check(qsizetype from)
     // Each entry as the folder lists it now, against what the scan saw.
     QHash<QStringView, quint64> inodeNow;
     FolderSnapshot now;
-    if (scanned.lastingInodes) {
+    if (lasting) {
         now = readFolder(m_folderFd, folder);
         inodeNow.reserve(now.names.size());
         for (qsizetype i = 0; i < now.names.size(); ++i)
@@ -214,26 +227,29 @@ void RemovalRequest::check(qsizetype from)
         RemovalItem &item = m_items[i];
         if (!toMove(item))
             continue;
-        if (scanned.lastingInodes) {
+        if (lasting) {
             const QString shown = displayName(item.name);
             const auto found = inodeNow.constFind(QStringView(shown));
             if (found == inodeNow.constEnd()) {
                 item.failure.problem = Problem::Gone;
                 continue;
             }
-            if (found.value() != item.inode) {
+            if (found.value() != item.listedInode) {
                 item.failure.problem = Problem::Changed;
                 continue;
             }
         }
         struct stat st;
         if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
-                                   item.failure.path, -1};
+            item.failure = lookFailed(errno, item.failure.path);
             continue;
         }
-        if (!scanned.lastingInodes && (qint64(st.st_size) != scanned.sizes.value(item.entry, -2) ||
-                                       modifiedNs(st) != scanned.mtimes.value(item.entry, -2))) {
+        const FileIdentity identity = identityOf(st);
+        // A file the scan listed is held to what the scan saw; a sidecar or a
+        // typed line's file to what this look sees, which the user then agrees to.
+        const auto seen = scanned.seen.constFind(item.entry);
+        if (!lasting && seen != scanned.seen.constEnd() &&
+            !isSameFile(seen.value(), identity, scanned.rules)) {
             item.failure.problem = Problem::Changed;
             continue;
         }
@@ -249,11 +265,21 @@ void RemovalRequest::check(qsizetype from)
             continue;
         }
         item.size = st.st_size;
-        item.device = st.st_dev;
-        item.inode = st.st_ino;
+        item.checked = identity;
         if (!m_place.usable)
             item.failure = m_place.failure;
     }
+}
+
+Failure RemovalRequest::lookFailed(int error, const QByteArray &path) const
+{
+    if (error == ENOENT && isMounted(m_scan.raw.mountId))
+        return Failure{Problem::Gone, error, path, -1};
+    // A pulled card answers with ENOENT, EIO, ENODEV or ENOTCONN (FUSE):
+    // the mount table says which it was.
+    if (!isMounted(m_scan.raw.mountId))
+        return Failure{Problem::VolumeGone, error, path, -1};
+    return Failure{Problem::NotMoved, error, path, -1};
 }
 
 RemovalSummary RemovalRequest::summary() const
@@ -277,11 +303,10 @@ bool RemovalRequest::moveOne(RemovalItem &item)
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
     if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        item.failure = Failure{errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno,
-                               item.failure.path, -1};
+        item.failure = lookFailed(errno, item.failure.path);
         return false;
     }
-    if (quint64(st.st_dev) != item.device || quint64(st.st_ino) != item.inode ||
+    if (!isSameFile(item.checked, identityOf(st), m_scan.raw.rules) ||
         (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
         item.failure.problem = Problem::Changed;
         return false;

@@ -22,8 +22,8 @@ struct RemovalItem {
     qsizetype entry = -1;     // its entry in the scan's RAW folder
     QByteArray name;          // the file's name as bytes
     qint64 size = 0;          // its own size (a link's, not its target's)
-    quint64 device = 0;       // what it was when checked, to see it is still the same
-    quint64 inode = 0;
+    quint64 listedInode = 0;  // as the scan's listing gave it
+    FileIdentity checked;     // what it was when checked, to see it is still the same
 };
 
 struct TrashDestination {
@@ -78,6 +78,8 @@ private:
         return toMove(item) && (item.sidecarOf < 0 || toMove(m_items[item.sidecarOf]));
     }
     bool moveOne(RemovalItem &item);
+    // A failed look at a file: the card it was on may have been pulled.
+    Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
     void check(qsizetype from);
     void shareFates();

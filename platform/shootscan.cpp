@@ -7,14 +7,24 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trustInodes)
 {
     ShootScan scan;
     scan.jpgFolder = jpgFolder;
     scan.fileType = fileType;
-    scan.rawFolder = resolveRawFolder(jpgFolder);
+    scan.rawFolder = resolveRawFolder(jpgFolder, fileType);
+    scan.rawBesideJpg = scan.rawFolder == jpgFolder;
     scan.jpgNames = listFilesByPattern(joinPath(jpgFolder, twinPictureMask()));
-    scan.raw = readFolder(nameFromDisplay(scan.rawFolder), trustInodes);
+    const QByteArray rawPath = nameFromDisplay(scan.rawFolder);
+    const int rawFd =
+        open(rawPath.isEmpty() ? "/" : rawPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rawFd < 0)
+        scan.raw.path = rawPath;
+    else
+        scan.raw = readFolder(rawFd, rawPath, trustInodes);
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);
@@ -37,6 +47,13 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.pendingEntries.reserve(pending.rawIndexes.size());
     for (const qsizetype raw : pending.rawIndexes)
         scan.pendingEntries.append(rawEntries[raw]);
+    // Where numbers do not last, what each listed file was is all that will
+    // tell it later; the rest of the folder is never looked at one by one.
+    if (rawFd >= 0) {
+        if (!scan.raw.rules.lastingInodes)
+            recordIdentities(scan.raw, rawFd, scan.pendingEntries);
+        close(rawFd);
+    }
     if (scan.rawNames.isEmpty())
         scan.otherTypes = otherRawTypes(scan.raw.names, fileType);
     return scan;

@@ -12,7 +12,8 @@
 struct ShootScan {
     QString jpgFolder;
     QString fileType;
-    QString rawFolder; // the RAW folder used, as text (the paths handed on start with it)
+    QString rawFolder;         // the RAW folder used, as text (the paths handed on start with it)
+    bool rawBesideJpg = false; // no RAW subfolder: the RAW files share the JPG folder
     NameList jpgNames; // the JPG folder's twin pictures (JPG, JPEG, HEIF), in the order read
     FolderSnapshot raw;
     NameList rawNames;               // the type's files, in the order read

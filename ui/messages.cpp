@@ -108,6 +108,8 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("文件已不存在");
     case Problem::Changed:
         return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
+    case Problem::VolumeGone:
+        return QStringLiteral("卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
     case Problem::RawFolderUnreadable:
         return QStringLiteral("无法打开RAW目录 %1：%2").arg(path, why);
     case Problem::NoVolumeTrash:

@@ -1,5 +1,6 @@
 #include "basename.h"
 #include "displayname.h"
+#include "fileidentity.h"
 #include "namelist.h"
 #include "orientation.h"
 #include "orphans.h"
@@ -48,6 +49,10 @@ private slots:
     void sidecars();
     void orientation_data();
     void orientation();
+    void fileSystems_data();
+    void fileSystems();
+    void sameFile_data();
+    void sameFile();
 };
 
 void TestCore::baseName_data()
@@ -723,6 +728,96 @@ void TestCore::orientation()
         column.append({0, y});
     QCOMPARE(sideOf(row), QString(QChar(firstRow)));
     QCOMPARE(sideOf(column), QString(QChar(firstColumn)));
+}
+
+void TestCore::fileSystems_data()
+{
+    QTest::addColumn<quint64>("type");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("lasting");
+    QTest::addColumn<qint64>("resolution");
+    const qint64 s = 1000000000;
+    QTest::newRow("ext4") << quint64(0xEF53) << QByteArray("rw") << true << qint64(1);
+    QTest::newRow("xfs") << quint64(0x58465342) << QByteArray("rw,attr2") << true << qint64(1);
+    QTest::newRow("btrfs") << quint64(0x9123683E) << QByteArray("rw") << true << qint64(1);
+    QTest::newRow("tmpfs") << quint64(0x01021994) << QByteArray("rw") << true << qint64(1);
+    QTest::newRow("vfat") << quint64(0x4d44) << QByteArray("rw,fmask=0022") << false << 2 * s;
+    QTest::newRow("exfat") << quint64(0x2011BAB0) << QByteArray("rw") << false << s / 100;
+    QTest::newRow("fuse: fusefat, exfat-fuse, ntfs-3g")
+        << quint64(0x65735546) << QByteArray("rw,user_id=0") << false << 2 * s;
+    QTest::newRow("cifs, server numbers")
+        << quint64(0xFF534D42) << QByteArray("rw,vers=3.1.1,serverino") << true << qint64(100);
+    QTest::newRow("cifs, noserverino")
+        << quint64(0xFF534D42) << QByteArray("rw,vers=3.1.1,noserverino,cache=strict") << false
+        << qint64(100);
+    QTest::newRow("smb3, noserverino last")
+        << quint64(0xFE534D42) << QByteArray("rw,noserverino") << false << qint64(100);
+    QTest::newRow("cifs, an option that only contains the word")
+        << quint64(0xFF534D42) << QByteArray("rw,xnoserverino") << true << qint64(100);
+    QTest::newRow("nfs") << quint64(0x6969) << QByteArray("rw,vers=4.2") << false << qint64(1);
+}
+
+void TestCore::fileSystems()
+{
+    QFETCH(quint64, type);
+    QFETCH(QByteArray, options);
+    QFETCH(bool, lasting);
+    QFETCH(qint64, resolution);
+    const FileSystemRules rules = fileSystemRules(type, options);
+    QCOMPARE(rules.lastingInodes, lasting);
+    QCOMPARE(rules.timeResolutionNs, resolution);
+}
+
+void TestCore::sameFile_data()
+{
+    QTest::addColumn<bool>("lasting");
+    QTest::addColumn<qint64>("resolution");
+    QTest::addColumn<FileIdentity>("now");
+    QTest::addColumn<bool>("same");
+    const qint64 s = 1000000000;
+    // Seen: device 7, inode 100, 25 MB, at 1,700,000,000.5 s, a file.
+    const FileIdentity seen{7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File};
+    auto with = [&](auto change) {
+        FileIdentity now = seen;
+        change(now);
+        return now;
+    };
+    QTest::newRow("lasting: unchanged") << true << qint64(1) << seen << true;
+    QTest::newRow("lasting: another number")
+        << true << qint64(1) << with([](auto &f) { f.inode = 101; }) << false;
+    QTest::newRow("lasting: another device")
+        << true << qint64(1) << with([](auto &f) { f.device = 8; }) << false;
+    QTest::newRow("lasting: now a link")
+        << true << qint64(1) << with([](auto &f) { f.kind = EntryKind::Link; }) << false;
+    QTest::newRow("card: a new number, nothing else")
+        << false << 2 * s << with([](auto &f) { f.inode = 4711; }) << true;
+    QTest::newRow("card: time read back at the card's two seconds")
+        << false << 2 * s << with([&](auto &f) { f.modifiedNs = 1700000000 * s; }) << true;
+    QTest::newRow("card: two seconds later")
+        << false << 2 * s << with([&](auto &f) { f.modifiedNs += 2 * s; }) << false;
+    QTest::newRow("card: one byte more")
+        << false << 2 * s << with([](auto &f) { f.size += 1; }) << false;
+    QTest::newRow("card: now a folder")
+        << false << 2 * s << with([](auto &f) { f.kind = EntryKind::Folder; }) << false;
+    QTest::newRow("card: another mount's device")
+        << false << 2 * s << with([](auto &f) { f.device = 9; }) << false;
+    QTest::newRow("exact times: a nanosecond later")
+        << false << qint64(1) << with([](auto &f) { f.modifiedNs += 1; }) << false;
+}
+
+void TestCore::sameFile()
+{
+    QFETCH(bool, lasting);
+    QFETCH(qint64, resolution);
+    QFETCH(FileIdentity, now);
+    QFETCH(bool, same);
+    const qint64 s = 1000000000;
+    const FileIdentity seen{7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File};
+    QCOMPARE(isSameFile(seen, now, FileSystemRules{lasting, resolution}), same);
+    // Never seen whole: never the same on a card.
+    if (!lasting)
+        QVERIFY(!isSameFile(FileIdentity{7, 100, -1, -1, EntryKind::File}, now,
+                            FileSystemRules{lasting, resolution}));
 }
 
 QTEST_APPLESS_MAIN(TestCore)

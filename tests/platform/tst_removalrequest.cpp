@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,8 +22,8 @@ namespace
 void setTime(const QString &path, time_t seconds)
 {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
-                      AT_SYMLINK_NOFOLLOW) == 0);
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+            0);
 }
 
 } // namespace
@@ -34,6 +36,11 @@ private slots:
     void init();
     void asOnACard_data();
     void asOnACard();
+    void cardNumbersComeAndGo_data();
+    void cardNumbersComeAndGo();
+    void rawFilesBesideTheJpgs_data();
+    void rawFilesBesideTheJpgs();
+    void volumePulledAfterTheScan();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -75,7 +82,7 @@ void TestRemovalRequest::asOnACard()
     writeAll(shoot + "/IMG_2.JPG", "twin");
 
     const ShootScan scan = scanShoot(shoot, "CR2", false);
-    QVERIFY(!scan.raw.lastingInodes);
+    QVERIFY(!scan.raw.rules.lastingInodes);
     QCOMPARE(scan.pendingLines.toStringList(), QStringList{"IMG_1.CR2"});
 
     if (change == "size") {
@@ -116,6 +123,144 @@ void TestRemovalRequest::asOnACard()
         return;
     }
     QCOMPARE(request.items()[0].failure.problem, Problem::Changed);
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+}
+
+void TestRemovalRequest::cardNumbersComeAndGo_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("between the scan and the check") << "check";
+    QTest::newRow("between the check and the move") << "move";
+    QTest::newRow("both") << "both";
+}
+
+// A card's file system hands out a new inode number for a file the kernel
+// forgot: the file itself, same name, size and time, must still move.
+void TestRemovalRequest::cardNumbersComeAndGo()
+{
+    QFETCH(QString, when);
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    const QString raw = shoot + "/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_1.CR2.xmp"}) {
+        writeAll(raw + "/" + name, QByteArray("card A ") + name);
+        setTime(raw + "/" + name, 1700000000);
+    }
+    setTime(raw, 1700000000);
+    // A new number for the same file: a copy put in its place, times and all.
+    auto renumber = [&] {
+        for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_1.CR2.xmp"}) {
+            struct stat before;
+            const QByteArray path = QFile::encodeName(raw + "/" + name);
+            QVERIFY(stat(path.constData(), &before) == 0);
+            QVERIFY(QFile::copy(raw + "/" + name, raw + "/renumbered"));
+            QVERIFY(::rename(QFile::encodeName(raw + "/renumbered").constData(),
+                             path.constData()) == 0);
+            setTime(raw + "/" + name, 1700000000);
+            struct stat after;
+            QVERIFY(stat(path.constData(), &after) == 0);
+            QVERIFY(after.st_ino != before.st_ino);
+        }
+        setTime(raw, 1700000000);
+    };
+
+    const ShootScan scan = scanShoot(shoot, "CR2", false);
+    QCOMPARE(scan.pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    if (when != "move")
+        renumber();
+    RemovalRequest request(scan);
+    request.plan({"IMG_1.CR2", "IMG_2.CR2"});
+    QCOMPARE(request.summary().fileCount, 2);
+    QCOMPARE(request.summary().sidecarCount, 1);
+    if (when != "check")
+        renumber();
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QCOMPARE(request.movedCount(), 2);
+    const QString trash = m_home->path() + "/.local/share/Trash";
+    for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_1.CR2.xmp"}) {
+        QCOMPARE(readAll(trash + "/files/" + name), QByteArray("card A ") + name);
+        QVERIFY(QFileInfo::exists(trash + "/info/" + name + QString(".trashinfo")));
+    }
+    QVERIFY(QDir(raw).isEmpty());
+}
+
+void TestRemovalRequest::rawFilesBesideTheJpgs_data()
+{
+    QTest::addColumn<QString>("rawSubfolder"); // "" for none
+    QTest::addColumn<QStringList>("pending");
+    QTest::newRow("a camera's folder") << "" << QStringList{"IMG_0002.CR2", "IMG_0004.CR2"};
+    // A RAW subfolder wins over RAW files beside the JPGs.
+    QTest::newRow("and a RAW subfolder") << "RAW" << QStringList{"IMG_0009.CR2"};
+    QTest::newRow("and a raw subfolder") << "raw" << QStringList{"IMG_0009.CR2"};
+}
+
+void TestRemovalRequest::rawFilesBesideTheJpgs()
+{
+    QFETCH(QString, rawSubfolder);
+    QFETCH(QStringList, pending);
+    const QString card = QDir(m_dir->path()).canonicalPath() + "/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(card));
+    for (const char *name : {"IMG_0001.JPG", "IMG_0001.CR2", "IMG_0002.CR2", "IMG_0002.CR2.xmp",
+                             "IMG_0003.jpg", "IMG_0003.CR2", "IMG_0004.cr2", "IMG_0005.NEF"})
+        writeAll(card + "/" + name, name);
+    if (!rawSubfolder.isEmpty()) {
+        QVERIFY(QDir().mkpath(card + "/" + rawSubfolder));
+        writeAll(card + "/" + rawSubfolder + "/IMG_0001.CR2", "in the subfolder");
+        writeAll(card + "/" + rawSubfolder + "/IMG_0009.CR2", "in the subfolder");
+    }
+
+    const ShootScan scan = scanShoot(card, "CR2");
+    QCOMPARE(scan.rawBesideJpg, rawSubfolder.isEmpty());
+    QCOMPARE(scan.rawFolder, rawSubfolder.isEmpty() ? card : card + "/" + rawSubfolder);
+    QStringList lines = scan.pendingLines.toStringList();
+    lines.sort();
+    QCOMPARE(lines, pending);
+
+    RemovalRequest request(scan);
+    request.plan(lines);
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QCOMPARE(request.movedCount(), int(pending.size()));
+    const QString trash = m_home->path() + "/.local/share/Trash/files/";
+    if (rawSubfolder.isEmpty()) {
+        // The orphans and the sidecar went; the twins, the JPGs and the other type stayed.
+        QCOMPARE(readAll(trash + "IMG_0002.CR2.xmp"), QByteArray("IMG_0002.CR2.xmp"));
+        QCOMPARE(readAll(trash + "IMG_0004.cr2"), QByteArray("IMG_0004.cr2"));
+        QStringList left = QDir(card).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, (QStringList{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0003.CR2", "IMG_0003.jpg",
+                                    "IMG_0005.NEF"}));
+    } else {
+        QCOMPARE(readAll(trash + "IMG_0009.CR2"), QByteArray("in the subfolder"));
+        QCOMPARE(QDir(card).entryList(QDir::Files).size(), 8);
+    }
+}
+
+// The card is pulled between the scan and the click: nothing moves, and
+// the reason says so rather than "changed".
+void TestRemovalRequest::volumePulledAfterTheScan()
+{
+    const QString mountPoint = QDir(m_dir->path()).canonicalPath() + "/card";
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QByteArray point = QFile::encodeName(mountPoint);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m", "card", mountPoint}) != 0)
+        QSKIP("mounting a tmpfs was refused here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mountPoint}); });
+    QVERIFY(QDir().mkpath(mountPoint + "/shoot/RAW"));
+    writeAll(mountPoint + "/shoot/RAW/IMG_1.CR2", "on the card");
+    const ShootScan scan = scanShoot(mountPoint + "/shoot", "CR2");
+    QCOMPARE(scan.pendingLines.toStringList(), QStringList{"IMG_1.CR2"});
+    QVERIFY(scan.raw.mountId != 0);
+    QVERIFY(isMounted(scan.raw.mountId));
+
+    QCOMPARE(QProcess::execute("umount", {mountPoint}), 0);
+    unmount.dismiss();
+    QVERIFY(!isMounted(scan.raw.mountId));
+    RemovalRequest request(scan);
+    request.plan({"IMG_1.CR2"});
+    QCOMPARE(request.summary().fileCount, 0);
+    QCOMPARE(request.items()[0].failure.problem, Problem::VolumeGone);
+
+    QVERIFY(QFileInfo::exists(QDir(m_dir->path()).canonicalPath() + "/card"));
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
 }
 

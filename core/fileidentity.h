@@ -1,0 +1,36 @@
+#pragma once
+
+#include "removalplan.h"
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+// Whether a name still stands for the file seen under it earlier.
+//
+// Where a file system keeps a file's inode number for as long as the file
+// exists (ext4, XFS, btrfs, tmpfs…), the number says it. FAT and exFAT have
+// no inode numbers: the kernel, and every FUSE file system, make them up
+// whenever a file is read into memory, so under memory pressure the same
+// file comes back with another one. So do CIFS mounts without server inode
+// numbers and NFS (a client that forgot a file may be handed another
+// number). There a file is the same when its kind, size and modification
+// time are, the time to the resolution the file system keeps.
+
+struct FileSystemRules {
+    bool lastingInodes = true;
+    qint64 timeResolutionNs = 1; // times closer than this are the same time
+};
+
+// The rules of a file system, by statfs's f_type and the mount's super options
+// (the last field of /proc/self/mountinfo).
+FileSystemRules fileSystemRules(quint64 fileSystemType, QByteArrayView superOptions = {});
+
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    EntryKind kind = EntryKind::Unknown;
+};
+
+bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSystemRules &rules);
