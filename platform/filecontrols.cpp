@@ -169,6 +169,7 @@ void DriveComboBox::refresh()
     setVolumes(userVolumes(mounted));
     if (volumes() != before)
         emit volumesChanged();
+    emit mountsChanged();
 }
 
 void DriveComboBox::setVolumes(const QList<Volume> &list)

@@ -99,6 +99,8 @@ signals:
     void Change(const QString &folder);
     // A volume came or went.
     void volumesChanged();
+    // Something was mounted or unmounted anywhere.
+    void mountsChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -278,19 +278,13 @@ void TForm1::wireEvents()
     auto open = [this](const QString &folder) {
         guarded([&] {
             ui->DirectoryListBox1->setDirectory(folder);
+            m_wantedFolder.clear();
             FileListBox1Click();
         });
     };
     connect(ui->DriveComboBox1, &DriveComboBox::Change, this, open);
     connect(ui->DirectoryListBox1, &DirectoryListBox::openRequested, this, open);
-    // A card pulled out while its folder is shown: go to what is left of the
-    // path, without a word.
-    connect(ui->DriveComboBox1, &DriveComboBox::volumesChanged, this, [this] {
-        const QString folder = ui->DirectoryListBox1->directory();
-        struct stat st;
-        if (stat(nameFromDisplay(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            guarded([&] { openNearest(folder); });
-    });
+    connect(ui->DriveComboBox1, &DriveComboBox::mountsChanged, this, &TForm1::mountsChanged);
     connect(ui->DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
             [this](const QString &folder) {
                 ui->FileListBox1->setDirectory(folder);
@@ -579,8 +573,10 @@ void TForm1::Button1Click()
     ui->Memo_del->setPlainText(m_scan->pendingLines.joined(u'\n'));
     BufferFileCount = int(m_scan->pendingLines.size());
 
-    setStatus(ScanColor, scanStatus(BufferFileCount, FileType, m_scan->raw.opened,
-                                    m_scan->otherTypes, m_scan->jpgNames.isEmpty()));
+    m_volumeGoneTold = false;
+    setStatus(ScanColor,
+              scanStatus(BufferFileCount, FileType, m_scan->raw.opened, m_scan->otherTypes,
+                         m_scan->jpgNames.isEmpty(), m_scan->rawBesideJpg));
 }
 
 void TForm1::forgetScan()
@@ -728,8 +724,9 @@ void TForm1::Button2Click()
     }
     ui->Memo_del->setPlainText(remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
-    setStatus(failedAll ? ScanColor : RemovalColor,
-              removalStatus(result.moved, FileType, result.stopped, anyLine));
+    setStatus(
+        failedAll ? ScanColor : RemovalColor,
+        removalStatus(result.moved, FileType, result.stopped, anyLine, int(remaining.size())));
     // The list and the status are up to date behind the report.
     m_dialogs->reportNotMoved(notMoved);
 }
@@ -842,6 +839,36 @@ void TForm1::restoreSettings()
     openNearest(lastPath + u'/');
 }
 
+void TForm1::mountsChanged()
+{
+    // A card pulled out while its folder is shown: go to what is left of the
+    // path, without a word.
+    const QString folder = ui->DirectoryListBox1->directory();
+    struct stat shown;
+    if (stat(nameFromDisplay(folder).constData(), &shown) != 0 || !S_ISDIR(shown.st_mode))
+        guarded([&] { openNearest(folder); });
+    // Files of a volume that is gone cannot be moved: say so at once, not
+    // only when the user presses the button.
+    if (m_scan && !m_volumeGoneTold && !isMounted(m_scan->raw.mountId)) {
+        m_volumeGoneTold = true;
+        ui->Button2->setEnabled(false);
+        setStatus(ScanColor, volumeGoneStatus());
+    }
+    // The card of the folder wanted is back: open it, as if it had always been there.
+    if (!m_wantedFolder.isEmpty()) {
+        struct stat st;
+        if (stat(nameFromDisplay(m_wantedFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const QString wanted = m_wantedFolder;
+            m_wantedFolder.clear();
+            try {
+                ui->DirectoryListBox1->setDirectory(wanted);
+            } catch (const PlatformError &) {
+                // Not readable after all: stay where the list is.
+            }
+        }
+    }
+}
+
 void TForm1::openNearest(const QString &folder)
 {
     // A card that is not in, a folder since removed: open what is left of
@@ -851,6 +878,8 @@ void TForm1::openNearest(const QString &folder)
     for (;;) {
         try {
             ui->DirectoryListBox1->setDirectory(path);
+            if (path != folder)
+                m_wantedFolder = QDir::cleanPath(folder);
             return;
         } catch (const PlatformError &) {
         }

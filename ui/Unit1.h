@@ -107,6 +107,8 @@ private:
     void reportSettingsError(const class PlatformError &error);
     void restoreSettings();
     void openNearest(const QString &folder);
+    // After a mount or unmount: the scanned volume gone, a wanted folder back.
+    void mountsChanged();
     void applyOuterSize();
     // Places the controls for the window's size, as anchors would: the three
     // lists take the extra room, the right-hand controls keep to the right edge.
@@ -142,6 +144,8 @@ private:
     QStringList m_settingsErrorsShown;
     QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
     QString m_typeTried;              // the fifth choice's type last tried, told once
+    QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
+    bool m_volumeGoneTold = false;
     bool m_shown = false;
     bool m_outerSizeSet = false;
 };

@@ -221,7 +221,8 @@ QString visibleLine(const QString &line)
 }
 
 QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
-                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures)
+                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures,
+                   bool rawBesideJpg)
 {
     if (!rawFolderFound)
         return QStringLiteral("这个目录下没有RAW目录，\r没有要删除的文件");
@@ -236,12 +237,16 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
     }
     QString text = QStringLiteral("准备删除") + QString::number(pending) + QStringLiteral("个") +
                    fileType + QStringLiteral("文件");
+    if (rawBesideJpg)
+        text += QStringLiteral("\r（RAW和JPG同目录）");
     if (noTwinPictures && pending > 0)
-        text += QStringLiteral("\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确");
+        text += rawBesideJpg
+                    ? QStringLiteral("\r注意：目录中没有JPG\r或HEIF图片，请确认")
+                    : QStringLiteral("\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确");
     return text;
 }
 
-QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine)
+QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine, int notMoved)
 {
     const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
     if (stopped)
@@ -249,12 +254,22 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
                                .arg(moved)
                                .arg(fileType)
                          : QStringLiteral("已取消，\r没有文件移到回收站。");
+    if (moved > 0 && notMoved > 0)
+        return QStringLiteral("%1个%2文件删除完成，\r%3个没有移动，\r原因见报告。")
+            .arg(moved)
+            .arg(fileType)
+            .arg(notMoved);
     if (moved > 0)
         return QString::number(moved) + QStringLiteral("个") + fileType +
                QStringLiteral("文件删除完成，\r") + restore;
     if (!anyLine)
         return QStringLiteral("待删列表是空的，\r没有文件移到回收站。");
     return QStringLiteral("没有文件移到回收站，\r原因见报告。");
+}
+
+QString volumeGoneStatus()
+{
+    return QStringLiteral("扫描过的存储卡或卷\r已被移除，\r插回后请重新扫描");
 }
 
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured)

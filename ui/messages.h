@@ -33,13 +33,20 @@ QString confirmationText(const RemovalSummary &summary);
 QString visibleLine(const QString &line);
 
 // Label1 after a scan: the count, or why there is nothing to count.
+// `rawBesideJpg`: there is no RAW folder, the RAW files share the JPG folder.
 QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
-                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures);
+                   const QList<QPair<QString, int>> &otherTypes, bool noTwinPictures,
+                   bool rawBesideJpg = false);
 
 // The picture panel's tooltip for a RAW file's preview: its name, size and
 // capture time (as the camera wrote it, "2026:12:01 10:20:30"; left out when
 // missing or not a time).
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured);
 
-// Label1 after a removal ran (the user said yes, or nothing needed asking).
-QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine);
+// Label1 after a removal ran (the user said yes, or nothing needed asking);
+// `notMoved`: the lines that stay in the list.
+QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine,
+                      int notMoved = 0);
+
+// Label1 when the card or volume the last scan read is no longer mounted.
+QString volumeGoneStatus();

@@ -68,7 +68,10 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     auto *list = new QPlainTextEdit;
     list->setObjectName(QStringLiteral("notMovedList"));
     list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Each reason read whole: lines wrap, nothing hides to the right.
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QStringList lines;
     for (const NotMoved &item : notMoved)
         lines.append(QStringLiteral("%1：%2").arg(visibleLine(item.line), item.reason));
@@ -78,6 +81,7 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    dialog.resize(520, 320);
+    dialog.setSizeGripEnabled(true);
+    dialog.resize(640, 360);
     dialog.exec();
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ private slots:
     void confirmation_data();
     void confirmation();
     void reportNamesEveryFile();
+    void reportWrapsLongReasons();
     void volumeTrashKeepsTakingSpace_data();
     void volumeTrashKeepsTakingSpace();
     void errorWording_data();
@@ -99,6 +101,31 @@ void TestDialogs::reportNamesEveryFile()
     dialogs.reportNotMoved(notMoved);
     QCOMPARE(listed.split(u'\n').size(), 300);
     QVERIFY(listed.contains(QStringLiteral("「IMG_299.CR2」：文件已不存在")));
+}
+
+// A reason is read whole, however long: the lines wrap and nothing needs
+// scrolling sideways.
+void TestDialogs::reportWrapsLongReasons()
+{
+    QWidget window;
+    QtRemovalDialogs dialogs(&window);
+    const QString reason = describeFailure(Failure{Problem::Changed, 0, {}, -1}) +
+                           QStringLiteral("，") +
+                           describeFailure(Failure{Problem::VolumeGone, 0, {}, -1});
+    int sideways = -1;
+    int blocks = 0, lines = 0;
+    whenModal([&](QWidget *dialog) {
+        auto *list = dialog->findChild<QPlainTextEdit *>(QStringLiteral("notMovedList"));
+        QVERIFY(list);
+        sideways = list->horizontalScrollBar()->maximum();
+        blocks = list->document()->blockCount();
+        lines = list->document()->lineCount();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    dialogs.reportNotMoved({{QStringLiteral("IMG_0001.CR2"), reason}});
+    QCOMPARE(sideways, 0);
+    QCOMPARE(blocks, 1);
+    QVERIFY2(lines > 1, qPrintable(QString::number(lines)));
 }
 
 void TestDialogs::volumeTrashKeepsTakingSpace_data()

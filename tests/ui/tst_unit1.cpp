@@ -69,6 +69,7 @@ private slots:
     void driveChoiceReportsBeforeItMoves();
     void userVolumes();
     void cardsComeAndGo();
+    void cardPulledAndPutBack();
     void typeChoice();
 
     // Scan
@@ -363,6 +364,11 @@ void TestUnit1::statusShownWhole_data()
         << scanStatus(0, type, true, {{"CR3", 1000000}, {"DNG", 999999}, {"RAF", 1}}, false);
     QTest::newRow("no RAW folder") << scanStatus(0, type, false, {}, false);
     QTest::newRow("a million removed") << removalStatus(1000000, type, false, true);
+    QTest::newRow("a million removed, a million not")
+        << removalStatus(1000000, type, false, true, 1000000);
+    QTest::newRow("RAW beside the JPGs") << scanStatus(1000000, type, true, {}, false, true);
+    QTest::newRow("RAW beside no pictures") << scanStatus(1000000, type, true, {}, true, true);
+    QTest::newRow("the card pulled") << volumeGoneStatus();
     QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
@@ -685,6 +691,46 @@ void TestUnit1::cardsComeAndGo()
     QVERIFY(m_errors.messages.isEmpty());
 }
 
+// The card of a scan is pulled: the delete button is disarmed at once and
+// the status says why; put back, its folder opens again, without a rescan.
+void TestUnit1::cardPulledAndPutBack()
+{
+    const QString content = QDir(m_dir->path()).canonicalPath() + "/card content";
+    const QString card = QDir(m_dir->path()).canonicalPath() + "/card";
+    QVERIFY(QDir().mkpath(content + "/DCIM/100CANON"));
+    QVERIFY(QDir().mkpath(card));
+    for (const char *name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_2.CR2"})
+        writeAll(content + "/DCIM/100CANON/" + name, name);
+    auto mount = [&] { return QProcess::execute("mount", {"--bind", content, card}) == 0; };
+    if (!mount())
+        QSKIP("bind mounts are refused here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", card}); });
+    const QString shoot = card + "/DCIM/100CANON";
+    makeForm("[Setting]\npath1=" + QFile::encodeName(shoot) + "\nFileType1=CR2\n");
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    QCOMPARE(folders->directory(), shoot);
+    scan();
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    QVERIFY(child<TLabel>("Label1")->caption().contains("RAW和JPG同目录"));
+
+    QCOMPARE(QProcess::execute("umount", {card}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!child<QPushButton>("Button2")->isEnabled(), 5000);
+    QCOMPARE(child<TLabel>("Label1")->caption(), volumeGoneStatus());
+    QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
+    // Pressed anyway (as a test can): the files are reported as on a volume gone.
+    RemovalResult result = m_form->MyDelFile(shoot + "/IMG_2.CR2" + QChar(0) + QChar(0));
+    QVERIFY(!result.asked);
+    QCOMPARE(result.byLine.value("IMG_2.CR2").failure.problem, Problem::VolumeGone);
+
+    QVERIFY(mount());
+    QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), shoot, 5000);
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+    QVERIFY(m_errors.messages.isEmpty());
+    QVERIFY(QFileInfo::exists(content + "/DCIM/100CANON/IMG_2.CR2"));
+}
+
 void TestUnit1::typeChoice()
 {
     makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2"});
@@ -754,6 +800,10 @@ void TestUnit1::scanResults_data()
     QTest::newRow("other type: nothing") << QStringList{} << QStringList{"IMG_1.CR2"} << "RAW"
                                          << "NEF" << QStringList{} << QStringList{}
                                          << QString("RAW目录中\r没有NEF文件，\r但有1个CR2文件");
+    QTest::newRow("a camera's folder: RAW files beside the JPGs")
+        << QStringList{"IMG_1.JPG"} << QStringList{"IMG_1.CR2", "IMG_2.CR2"} << "."
+        << "CR2" << QStringList{"IMG_2.CR2"} << QStringList{"IMG_1.CR2", "IMG_2.CR2"}
+        << QString("准备删除1个CR2文件\r（RAW和JPG同目录）");
     QTest::newRow("no raw folder") << QStringList{"IMG_1.JPG"} << QStringList{} << ""
                                    << "CR2" << QStringList{} << QStringList{}
                                    << QString("这个目录下没有RAW目录，\r没有要删除的文件");
@@ -1004,7 +1054,10 @@ void TestUnit1::removalPartlyFailed()
     QCOMPARE(m_dialogs.reports[0][1].reason, QString("这是一个文件夹，只删除文件"));
     QCOMPARE(m_dialogs.reports[0][2].reason, QString("在RAW目录中找不到这个文件"));
     QCOMPARE(m_dialogs.summaries[0].fileCount, 2);
-    QVERIFY(child<TLabel>("Label1")->caption().startsWith("2个CR2文件删除完成，"));
+    // Both numbers, so a partial result is never read as a whole one.
+    QVERIFY2(child<TLabel>("Label1")->caption().startsWith(
+                 "2个CR2文件删除完成，\r3个没有移动，\r原因见报告。"),
+             qPrintable(child<TLabel>("Label1")->caption()));
     QVERIFY(QFileInfo(m_shoot + "/RAW/c.CR2").isDir());
     QCOMPARE(BufferFileCount, 3);
 }
