@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libexiv2-dev fonts-wqy-microhei)
 case "${1:-run}" in
 run) ;;
-test) packages+=(xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
+test) packages+=(fusefat dosfstools fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream) ;;
 bench) packages+=(libglib2.0-bin valgrind) ;;
 *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;

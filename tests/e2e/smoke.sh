@@ -6,37 +6,11 @@ set -uo pipefail
 program=${1:?usage: smoke.sh path/to/Vantorel path/to/make_rawfixture}
 make_rawfixture=${2:?usage: smoke.sh path/to/Vantorel path/to/make_rawfixture}
 
-for tool in Xvfb xdotool xprop openbox xwd xwdtopnm pamcut; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && cat "$work/app.log"
-    if [ -n "${VANTOREL_SCREENSHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
-        xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/failed.png"
-    fi
-    exit 1
-}
+. "$(dirname "$0")/lib.sh"
 
 # A shoot, a home of our own, and the program in a folder of its own so that
 # its Vantorel.ini lands there and nowhere else.
-mkdir -p "$work/home" "$work/bin" "$work/shoot/RAW"
+mkdir -p "$work/shoot/RAW"
 for i in 1 3 5; do echo jpg >"$work/shoot/IMG_$i.JPG"; done
 for i in 1 2 3 4 5 6; do echo "raw $i" >"$work/shoot/RAW/IMG_$i.CR2"; done
 # Two with the camera's preview inside: the picture panel shows them.
@@ -58,37 +32,10 @@ echo xmp >"$work/shoot/RAW/IMG_6.xmp"
 # Its JPG is there, so only a typed line sends it.
 echo jpg >"$work/shoot/IMG_9.JPG"
 echo typed >"$work/shoot/RAW/IMG_9.CR2"
-cp "$program" "$work/bin/Vantorel"
 printf '[Setting]\npath1=%s\nFileType1=\n' "$work/shoot" >"$work/bin/Vantorel.ini"
 
-display=
-for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-Xvfb "$display" -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
-# A real window manager, as on a desktop: frames, focus, resizing.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-
-unset QT_QPA_PLATFORM
-HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
-    "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window named Vantorel appeared"
-sleep 0.5
+start_x
+start_app
 # The program's icon is in the title bar and the taskbar.
 xprop -id "$window" _NET_WM_ICON | grep -q "CARDINAL" || fail "the window has no icon"
 # Its inside holds the whole stored layout, whatever frame the window manager adds.
@@ -97,9 +44,6 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 if [ -n "${VANTOREL_SCREENSHOTS:-}" ]; then
     xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/stored.png"
 fi
-
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
-windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
 
 click 675 124   # 佳能 *.CR2: Panel1 (649,112) + RadioButton1 (8,6)
 for _ in $(seq 50); do grep -q "^FileType1=CR2$" "$work/bin/Vantorel.ini" && break; sleep 0.1; done
@@ -140,24 +84,6 @@ panel_shows "the stored picture" "$stored"
 click 560 590
 xdotool key ctrl+End Return type --delay 20 "  IMG_9.CR2 "
 sleep 0.3
-
-# Button2 "删 吧", until its confirmation (a second window titled Vantorel) is up.
-confirmation() {
-    dialog=
-    for _ in $(seq 60); do
-        click 917 52
-        dialog=$(windows | grep -v -x "$window" | head -n 1)
-        [ -n "$dialog" ] && break
-    done
-    [ -n "$dialog" ] || fail "no confirmation appeared"
-}
-# Without a window manager the keyboard follows the pointer.
-answer() {
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key "$1"
-    for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
-}
-files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
 
 # Esc is 否: nothing changes, no trash folder is made, and the button stays armed.
 confirmation

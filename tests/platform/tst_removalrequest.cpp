@@ -41,6 +41,8 @@ private slots:
     void rawFilesBesideTheJpgs_data();
     void rawFilesBesideTheJpgs();
     void volumePulledAfterTheScan();
+    void cardUnderMemoryPressure_data();
+    void cardUnderMemoryPressure();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -262,6 +264,89 @@ void TestRemovalRequest::volumePulledAfterTheScan()
 
     QVERIFY(QFileInfo::exists(QDir(m_dir->path()).canonicalPath() + "/card"));
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+}
+
+void TestRemovalRequest::cardUnderMemoryPressure_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::newRow("FAT through FUSE") << "fusefat";
+    QTest::newRow("tmpfs, the control") << "tmpfs";
+}
+
+// A shoot on a card, moved while the kernel keeps forgetting the card's
+// files (as on a laptop short of memory): every listed file reaches the
+// card's own trash, with its record.
+void TestRemovalRequest::cardUnderMemoryPressure()
+{
+    QFETCH(QString, fileSystem);
+    QFile dropCaches("/proc/sys/vm/drop_caches");
+    if (!dropCaches.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("the page cache cannot be dropped here (not root)");
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    const QString card = base + "/card";
+    QVERIFY(QDir().mkpath(card));
+    if (fileSystem == "fusefat") {
+        const QString image = base + "/card.img";
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly));
+        QVERIFY(img.resize(32 << 20));
+        img.close();
+        if (QProcess::execute("mkfs.vfat", {"-n", "EOS_DIGITAL", image}) != 0)
+            QSKIP("mkfs.vfat is missing (dosfstools)");
+        if (QProcess::execute("fusefat", {"-o", "rw+", image, card}) != 0)
+            QSKIP("FUSE is refused here, or fusefat is missing");
+    } else if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=32m", "card", card}) != 0) {
+        QSKIP("mounting a tmpfs was refused here");
+    }
+    auto unmount = qScopeGuard([&] {
+        if (QProcess::execute("umount", {card}) != 0)
+            QProcess::execute("umount", {"-l", card});
+    });
+
+    const QString shoot = card + "/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot));
+    QStringList orphans;
+    for (int i = 1; i <= 200; ++i) {
+        const QString name = QString("IMG_%1").arg(i, 4, 10, QChar('0'));
+        writeAll(shoot + "/" + name + ".CR2", name.toUtf8());
+        if (i % 10 == 0)
+            writeAll(shoot + "/" + name + ".JPG", "twin");
+        else
+            orphans.append(name + ".CR2");
+    }
+    const ShootScan scan = scanShoot(shoot, "CR2");
+    QCOMPARE(scan.raw.rules.lastingInodes, fileSystem == "tmpfs");
+    QStringList lines = scan.pendingLines.toStringList();
+    lines.sort();
+    QCOMPARE(lines, orphans);
+
+    auto forget = [&] {
+        QVERIFY(dropCaches.write("2") == 1 || fileSystem == "tmpfs");
+    };
+    forget();
+    RemovalRequest request(scan);
+    request.plan(lines);
+    QCOMPARE(request.summary().fileCount, 180);
+    QVERIFY(!request.summary().destinations.first().home);
+    forget();
+    QVERIFY(request.execute([&](int done, int) {
+        if (done % 5 == 0)
+            forget();
+        return true;
+    }));
+    for (const RemovalItem &item : request.items())
+        QVERIFY2(item.moved, qPrintable(item.line + ": " + QString::number(int(item.failure.problem))));
+    QCOMPARE(request.movedCount(), 180);
+
+    const QString trash = card + "/.Trash-" + QString::number(getuid());
+    QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
+    trashed.sort();
+    QCOMPARE(trashed, orphans);
+    for (const QString &name : orphans) {
+        const QByteArray info = readAll(trash + "/info/" + name + ".trashinfo");
+        QVERIFY2(info.contains("\nPath=DCIM/100CANON/" + name.toUtf8() + "\n"), info.constData());
+    }
+    QCOMPARE(QDir(shoot).entryList({"*.CR2"}, QDir::Files).size(), 20);
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)

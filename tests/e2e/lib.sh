@@ -1,0 +1,93 @@
+# Shared by the end-to-end scripts: a real X server with openbox, the program
+# started in a folder of its own with a home of its own, and the mouse and
+# keyboard as a user has them. Source it after setting `program`.
+
+for tool in Xvfb xdotool xprop openbox xwd xwdtopnm pamcut; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup.sh test installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+app_pid=
+# Extra clean-up a script needs (unmounting), run before the work folder goes.
+before_cleanup=:
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    $before_cleanup
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && cat "$work/app.log"
+    if [ -n "${VANTOREL_SCREENSHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$VANTOREL_SCREENSHOTS/failed.png"
+    fi
+    exit 1
+}
+mkdir -p "$work/home" "$work/bin"
+cp "$program" "$work/bin/Vantorel"
+
+start_x() {
+    local display=
+    for n in $(seq 90 130); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
+    done
+    [ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+    Xvfb "$display" -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+    xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
+    # A real window manager, as on a desktop: frames, focus, resizing.
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+        sleep 0.1
+    done
+}
+
+# Starts the program and waits for its window (in $window).
+start_app() {
+    unset QT_QPA_PLATFORM
+    HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
+        "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window named Vantorel appeared"
+    sleep 0.5
+}
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
+windows() { xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null; }
+
+# Button2 "删 吧", until its confirmation (a second window titled Vantorel) is up.
+confirmation() {
+    dialog=
+    for _ in $(seq 60); do
+        click 917 52
+        dialog=$(windows | grep -v -x "$window" | head -n 1)
+        [ -n "$dialog" ] && break
+    done
+    [ -n "$dialog" ] || fail "no confirmation appeared"
+}
+# Without a window manager the keyboard follows the pointer.
+answer() {
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key "$1"
+    for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
+}
+files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
