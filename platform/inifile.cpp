@@ -45,13 +45,40 @@ bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr
     return true;
 }
 
+// The file the settings path stands for: itself, or the target of a link
+// to it. A link is followed only when it is the user's own, as the kernel's
+// protected_symlinks does in sticky folders: another user's link in a folder
+// anyone may write to (/tmp, a shared program folder) could point anywhere,
+// and the program may run as root.
+bool writtenFile(const QByteArray &path, QByteArray *file)
+{
+    *file = path;
+    struct stat st;
+    if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    if (st.st_uid != geteuid())
+        return false;
+    char resolved[PATH_MAX];
+    if (!realpath(path.constData(), resolved))
+        return false;
+    *file = resolved;
+    return true;
+}
+
 enum class Read { Ok, Missing, Unreadable, NotAFile, TooLarge };
 
 // The whole file, if it is a regular file of a sane size. A FIFO or a device
 // in its place is opened without waiting and never read.
 Read readFile(const QByteArray &path, QByteArray *data, int *error)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    QByteArray file;
+    if (!writtenFile(path, &file)) {
+        *error = EACCES;
+        return Read::Unreadable; // another user's link: not even looked through
+    }
+    // Resolved already: a link put in its place since is not followed.
+    const int fd =
+        open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
         *error = errno;
         return errno == ENOENT ? Read::Missing : Read::Unreadable;
@@ -131,20 +158,6 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
     }
     unlink(name.constData());
     return false;
-}
-
-// The file a write changes: the settings file, or the target of a link to it.
-bool writtenFile(const QByteArray &path, QByteArray *file)
-{
-    *file = path;
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return true;
-    char resolved[PATH_MAX];
-    if (!realpath(path.constData(), resolved))
-        return false;
-    *file = resolved;
-    return true;
 }
 
 // An exclusive lock on a file beside the settings, held for one read-change-
@@ -351,13 +364,16 @@ SettingsPlace settingsPlace(const QString &besideProgram)
         return {besideProgram, besideProgram};
     const QByteArray user = userSettingsPath();
     const QString userPath = QFile::decodeName(user);
-    return {exists(user) ? userPath : besideProgram, userPath};
+    // Another user's link beside the program is neither read nor copied.
+    QByteArray target;
+    const bool besideReadable = writtenFile(beside, &target);
+    return {exists(user) || !besideReadable ? userPath : besideProgram, userPath, true};
 }
 
 void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
                   const QString &value)
 {
-    if (place.readPath != place.writePath) {
+    if (place.perUser) {
         // The per-user folder, private; where it cannot be made, the write says so.
         QByteArray failedAt;
         makePrivateFolders(parentPath(QFile::encodeName(place.writePath)), &failedAt);

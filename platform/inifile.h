@@ -59,6 +59,7 @@ private:
 struct SettingsPlace {
     QString readPath;
     QString writePath;
+    bool perUser = false; // writePath is the per-user file, in a folder made when missing
 };
 SettingsPlace settingsPlace(const QString &besideProgram);
 

@@ -6,6 +6,7 @@
 #include "folderlisting.h"
 #include "inifile.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "posixfiles.h"
 #include "previewer.h"
 #include "rawpreview.h"
@@ -396,7 +397,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         if (line.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), line, ui->Memo_del);
+            QToolTip::showText(help->globalPos(), plainToolTip(line), ui->Memo_del);
         return true;
     }
     const bool passive =
@@ -653,7 +654,8 @@ void TForm1::showPreview(const RawPreview &preview)
     painter.end();
     canvas.setDevicePixelRatio(ui->Image1->devicePixelRatioF());
     ui->Image1->setPixmap(canvas);
-    ui->Image1->setToolTip(previewTooltip(m_previewName, preview.size, preview.captured));
+    ui->Image1->setToolTip(
+        plainToolTip(previewTooltip(m_previewName, preview.size, preview.captured)));
 }
 
 void TForm1::showStoredPicture()

@@ -14,6 +14,7 @@ void MessageBoxErrorReporter::showError(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantorel"), message, QMessageBox::Ok,
                     m_window);
+    box.setTextFormat(Qt::PlainText); // it may name a file, a folder or a typed type
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
@@ -27,6 +28,7 @@ bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
                     QMessageBox::Yes | QMessageBox::No, m_window);
+    box.setTextFormat(Qt::PlainText); // it names trash folders
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
@@ -63,8 +65,10 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     QDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Vantorel"));
     auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(
-        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size())));
+    auto *heading =
+        new QLabel(QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()));
+    heading->setTextFormat(Qt::PlainText);
+    layout->addWidget(heading);
     auto *list = new QPlainTextEdit;
     list->setObjectName(QStringLiteral("notMovedList"));
     list->setReadOnly(true);

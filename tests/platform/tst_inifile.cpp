@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "testfiles.h"
@@ -66,6 +67,7 @@ private slots:
     void unreadableFileIsNeverReplaced();
     void linkIsWrittenThrough();
     void twoWritersLoseNothing();
+    void anotherUsersLinkIsNeverFollowed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -383,6 +385,44 @@ void TestIniFile::linkIsWrittenThrough()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_gid, before.st_gid);
+}
+
+// The program's folder is writable by anyone, sticky as /tmp is; another
+// user put Vantorel.ini there as a link to a file of ours. Run by us (root
+// in the test), the program neither reads, copies nor writes that file, nor
+// makes a lock beside it: the per-user settings are used instead.
+void TestIniFile::anotherUsersLinkIsNeverFollowed()
+{
+    if (geteuid() != 0)
+        QSKIP("the link must belong to another user: run as root");
+    const QString shared = m_dir->filePath("shared");
+    const QString victimFolder = m_dir->filePath("etc");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QDir().mkpath(victimFolder));
+    QVERIFY(chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = victimFolder + "/victim.conf";
+    writeAll(victim, "[Setting]\npath1=/secret\nFileType1=NEF\n");
+    const QString beside = shared + "/Vantorel.ini";
+    QVERIFY(QFile::link(victim, beside));
+    QVERIFY(lchown(QFile::encodeName(beside).constData(), 65534, 65534) == 0);
+    const QString config = m_dir->filePath("config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+
+    const SettingsPlace place = settingsPlace(beside);
+    QCOMPARE(place.writePath, config + "/Vantorel/Vantorel.ini");
+    QCOMPARE(place.readPath, place.writePath);
+    QCOMPARE(IniFile(beside).ReadString("Setting", "path1", "none"), QString("none"));
+    writeSetting(place, "Setting", "FileType1", "CR2");
+    QVERIFY_THROWS_EXCEPTION(PlatformError, IniFile(beside).WriteString("Setting", "a", "b"));
+
+    QCOMPARE(readAll(victim), QByteArray("[Setting]\npath1=/secret\nFileType1=NEF\n"));
+    QVERIFY(!QFileInfo::exists(victim + ".lock"));
+    QCOMPARE(QDir(victimFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"victim.conf"});
+    // Nothing of the file was copied into the user's own.
+    QCOMPARE(readAll(place.writePath), QByteArray("[Setting]\nFileType1=CR2\n"));
+    QVERIFY(QFileInfo(beside).isSymLink());
 }
 
 void TestIniFile::twoWritersLoseNothing()

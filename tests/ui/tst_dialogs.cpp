@@ -30,6 +30,7 @@ private slots:
     void failureWordingNamesThePlace();
     void humanSizes_data();
     void humanSizes();
+    void boxesShowNamesAsText();
 
 private:
     // Runs `inspect` on the modal dialog as soon as it is shown.
@@ -212,4 +213,40 @@ void TestDialogs::humanSizes()
 }
 
 QTEST_MAIN(TestDialogs)
+// An error naming a folder called like markup, and a confirmation naming a
+// card mounted under such a name: both boxes show the text as it is.
+void TestDialogs::boxesShowNamesAsText()
+{
+    QWidget window;
+    const QByteArray name = "<img src=\"%2Fdev%2Fzero\"><font size=7 color=red>&lt;big";
+    const QString error = describeFailure(Failure{Problem::FolderNotOpened, ENOENT, "/media/" + name, -1});
+    QVERIFY(error.contains(QString::fromUtf8(name)));
+    MessageBoxErrorReporter errors(&window);
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModal([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        shown = box->text();
+        format = box->textFormat();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    errors.showError(error);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, error);
+
+    QtRemovalDialogs dialogs(&window);
+    const TrashDestination card{false, "/media/" + name + "/.Trash-0", "/media/" + name};
+    whenModal([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        shown = box->text();
+        format = box->textFormat();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}}));
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(shown.contains(QString::fromUtf8(name)));
+}
+
 #include "tst_dialogs.moc"

@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTextBlock>
 
@@ -79,6 +82,7 @@ private slots:
     // The picture panel
     void previewFollowsTheCursor();
     void previewFollowsTheMouse();
+    void markupNamesStayText();
 
     // Removal
     void removalHandsOverThePathList();
@@ -677,7 +681,7 @@ void TestUnit1::cardsComeAndGo()
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
     auto *drives = child<DriveComboBox>("DriveComboBox1");
     QTRY_VERIFY_WITH_TIMEOUT(drives->volumes().contains(card.path()), 5000);
-    QVERIFY(drives->itemData(drives->findData(card.path()), Qt::ToolTipRole)
+    QVERIFY(drives->itemData(drives->findData(card.path()), DriveComboBox::FullTextRole)
                 .toString()
                 .startsWith(card.path()));
 
@@ -729,6 +733,78 @@ void TestUnit1::cardPulledAndPutBack()
     QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
     QVERIFY(m_errors.messages.isEmpty());
     QVERIFY(QFileInfo::exists(content + "/DCIM/100CANON/IMG_2.CR2"));
+}
+
+namespace
+{
+
+// What a tooltip shows a person: rich text as Qt renders it, else the text.
+// Rich text must hold no picture, which is what makes Qt load a file.
+void showsExactly(const QString &tip, const QString &expected)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        QCOMPARE(tip, expected);
+        return;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    QCOMPARE(document.toPlainText(), expected);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QVERIFY(!it.fragment().charFormat().isImageFormat());
+    }
+}
+
+} // namespace
+
+// Names that look like markup, in every place a name or path is shown: the
+// folder list, the pending list, the picture panel and the drive selector.
+void TestUnit1::markupNamesStayText()
+{
+    const QString img = "<img src=\"%2Fdev%2Fzero\" width=30000 height=30000>";
+    const QString font = "<font size=7 color=red>big &lt;";
+    makeShoot({}, {});
+    QVERIFY(QDir().mkpath(m_shoot + "/" + img));
+    QVERIFY(QDir().mkpath(m_shoot + "/" + font));
+    RawFixture red;
+    writeAll(m_shoot + "/RAW/" + img + ".CR2", makeRawWithPreview(red));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    int rows = 0;
+    for (int i = 0; i < folders->count(); ++i) {
+        const QString text = folders->item(i)->text().trimmed();
+        if (text == img || text == font) {
+            showsExactly(folders->item(i)->toolTip(), m_shoot + "/" + text);
+            ++rows;
+        }
+    }
+    QCOMPARE(rows, 2);
+
+    scan();
+    QCOMPARE(pending(), QStringList{img + ".CR2"});
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    QToolTip::hideText();
+    const QRect line = memo->cursorRect(QTextCursor(memo->document()->firstBlock()));
+    QHelpEvent help(QEvent::ToolTip, line.center(), memo->viewport()->mapToGlobal(line.center()));
+    QApplication::sendEvent(memo->viewport(), &help);
+    QTRY_VERIFY(!QToolTip::text().isEmpty());
+    showsExactly(QToolTip::text(), img + ".CR2");
+    QToolTip::hideText();
+
+    moveCursorToLine(0);
+    auto *image1 = child<QLabel>("Image1");
+    QTRY_VERIFY(!image1->toolTip().isEmpty());
+    QTextDocument panelTip;
+    panelTip.setHtml(image1->toolTip());
+    QVERIFY2(panelTip.toPlainText().startsWith(img + ".CR2\n"), qPrintable(panelTip.toPlainText()));
+    showsExactly(image1->toolTip(), panelTip.toPlainText());
+
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->setVolumes(QList<Volume>{{"/", {}, false}, {"/media/" + font, img, true}});
+    showsExactly(drives->itemData(1, Qt::ToolTipRole).toString(),
+                 describeVolume(Volume{"/media/" + font, img, true}));
+    QVERIFY(m_errors.messages.isEmpty());
 }
 
 void TestUnit1::typeChoice()

@@ -64,6 +64,9 @@ class DriveComboBox : public QComboBox
 {
     Q_OBJECT
 public:
+    // A row's whole text, as its tooltip shows it; the row itself may be cut.
+    static constexpr int FullTextRole = Qt::UserRole + 1;
+
     explicit DriveComboBox(QWidget *parent = nullptr);
     ~DriveComboBox() override;
 

@@ -1,5 +1,7 @@
 #include "filecontrols.h"
 
+#include "plaintext.h"
+
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
@@ -181,7 +183,8 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
     for (const Volume &volume : list) {
         const QString text = m_describe ? m_describe(volume) : volume.mountPoint;
         addItem(text, volume.mountPoint);
-        setItemData(count() - 1, text, Qt::ToolTipRole);
+        setItemData(count() - 1, text, FullTextRole);
+        setItemData(count() - 1, plainToolTip(text), Qt::ToolTipRole);
     }
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);
@@ -240,7 +243,7 @@ void DriveComboBox::elide()
         return;
     const int room = qMax(40, width() - 30);
     for (int i = 0; i < count(); ++i) {
-        const QString full = itemData(i, Qt::ToolTipRole).toString();
+        const QString full = itemData(i, FullTextRole).toString();
         setItemText(i, fontMetrics().elidedText(full, Qt::ElideMiddle, room));
     }
 }
@@ -376,7 +379,7 @@ void DirectoryListBox::fill()
         row->setData(Qt::UserRole, path);
         row->setData(DepthRole, depth);
         row->setSizeHint(QSize(0, RowHeight));
-        row->setToolTip(path);
+        row->setToolTip(plainToolTip(path));
     };
 
     addRow(openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
