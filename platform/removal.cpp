@@ -2,6 +2,7 @@
 
 #include "basename.h"
 #include "displayname.h"
+#include "orphans.h"
 #include "posixfiles.h"
 #include "removalplan.h"
 #include "shootrules.h"
@@ -128,7 +129,39 @@ void RemovalRequest::plan(const QStringList &lines)
         }
     }
     check(from);
+    checkTwins(from);
     shareFates();
+}
+
+void RemovalRequest::checkTwins(qsizetype from)
+{
+    QList<qsizetype> files;
+    NameList names;
+    for (qsizetype i = from; i < m_items.size(); ++i) {
+        if (toMove(m_items[i]) && m_items[i].sidecarOf < 0) {
+            files.append(i);
+            names.append(displayName(m_items[i].name));
+        }
+    }
+    if (files.isEmpty())
+        return;
+    const NameList pictures = listFilesByPattern(joinPath(m_scan.jpgFolder, twinPictureMask()));
+    QList<qsizetype> orphans;
+    findOrphans(pictures, names, m_scan.fileType, &orphans);
+    QSet<qsizetype> stillOrphans(orphans.begin(), orphans.end());
+    const QSet<qsizetype> listed(m_scan.pendingEntries.begin(), m_scan.pendingEntries.end());
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        RemovalItem &item = m_items[files[f]];
+        if (stillOrphans.contains(f))
+            continue;
+        // Listed for want of a twin, and the twin is back (restored from the
+        // trash, or another card with the same names): it stays. A typed
+        // line's file may go, once the user has been told.
+        if (listed.contains(item.entry))
+            item.failure = Failure{Problem::TwinBack, 0, item.failure.path, -1};
+        else
+            item.twinPresent = true;
+    }
 }
 
 // A line naming a file an earlier line named shares that line's fate.
@@ -289,6 +322,7 @@ RemovalSummary RemovalRequest::summary() const
         if (!goes(item))
             continue;
         ++(item.sidecarOf < 0 ? summary.fileCount : summary.sidecarCount);
+        summary.withTwin += item.twinPresent ? 1 : 0;
         summary.totalBytes += item.size;
     }
     summary.noTwinPictures = m_scan.jpgNames.isEmpty() && !m_scan.pendingLines.isEmpty();
@@ -320,6 +354,8 @@ bool RemovalRequest::moveOne(RemovalItem &item)
 
 bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
 {
+    // The confirmation may have stood open for a while.
+    checkTwins(0);
     const int total = summary().fileCount;
     int done = 0;
     bool stopped = false;

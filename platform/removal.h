@@ -24,6 +24,7 @@ struct RemovalItem {
     qint64 size = 0;          // its own size (a link's, not its target's)
     quint64 listedInode = 0;  // as the scan's listing gave it
     FileIdentity checked;     // what it was when checked, to see it is still the same
+    bool twinPresent = false; // a typed line's file whose JPG is there: it goes only if agreed
 };
 
 struct TrashDestination {
@@ -39,6 +40,7 @@ struct RemovalSummary {
     qint64 totalBytes = 0; // of both
     QList<TrashDestination> destinations;
     bool noTwinPictures = false; // the scan found no picture at all in the JPG folder
+    int withTwin = 0;            // files that go although their JPG is there (typed lines)
 };
 
 // Moves the files that lines of the pending list name, from the RAW folder a
@@ -82,6 +84,8 @@ private:
     Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
     void check(qsizetype from);
+    // Reads the JPG folder again: a listed file whose twin is back stays.
+    void checkTwins(qsizetype from);
     void shareFates();
 
     const ShootScan &m_scan;

@@ -110,6 +110,10 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
     case Problem::VolumeGone:
         return QStringLiteral("卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
+    case Problem::OtherCard:
+        return QStringLiteral("原来的位置上现在是另一张卡或另一个卷，文件没有移动，请重新扫描");
+    case Problem::TwinBack:
+        return QStringLiteral("它的JPG又出现了，没有移动");
     case Problem::RawFolderUnreadable:
         return QStringLiteral("无法打开RAW目录 %1：%2").arg(path, why);
     case Problem::NoVolumeTrash:
@@ -191,6 +195,10 @@ QString confirmationText(const RemovalSummary &summary)
                        : QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？")
                              .arg(summary.fileCount)
                              .arg(humanSize(summary.totalBytes));
+    if (summary.withTwin > 0)
+        text += QStringLiteral("\n\n注意：其中 %1 个文件的JPG还在（是手工加进列表的），"
+                               "确定也要把它们移到回收站吗？")
+                    .arg(summary.withTwin);
     if (summary.noTwinPictures)
         text += QStringLiteral(
             "\n\n注意：JPG目录中一张JPG或HEIF图片也没有，所以每个RAW文件都被列了出来。"

@@ -32,7 +32,9 @@ bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
-    box.setDefaultButton(summary.noTwinPictures ? QMessageBox::No : QMessageBox::Yes);
+    // So does a file typed in whose JPG is still there.
+    box.setDefaultButton(summary.noTwinPictures || summary.withTwin > 0 ? QMessageBox::No
+                                                                        : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -65,8 +67,8 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     QDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Vantorel"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *heading =
-        new QLabel(QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()));
+    auto *heading = new QLabel(
+        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()));
     heading->setTextFormat(Qt::PlainText);
     layout->addWidget(heading);
     auto *list = new QPlainTextEdit;

@@ -87,7 +87,8 @@ confirmation() {
 # Without a window manager the keyboard follows the pointer.
 answer() {
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key "$1"
+    # shellcheck disable=SC2086 # several keys, one after the other
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key $1
     for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
 }
 files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }

@@ -89,9 +89,14 @@ sleep 0.3
 confirmation
 answer Escape
 [ ! -e "$work/home/.local" ] || fail "a refusal left $(find "$work/home/.local")"
-# Still armed: the same button asks again. Enter is 是.
+# Still armed: the same button asks again. A typed line names a file whose
+# JPG is there, so Enter is 否 this time, and nothing moves either.
 confirmation
 answer Return
+[ ! -e "$work/home/.local" ] || fail "Enter moved files although a typed one still has its JPG"
+# 是, chosen with the keyboard.
+confirmation
+answer "shift+Tab space"
 for _ in $(seq 200); do
     [ "$(ls "$work/home/.local/share/Trash/files" 2>/dev/null | wc -l)" -ge 10 ] && break
     sleep 0.1

@@ -3,8 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "testfiles.h"
@@ -282,8 +282,9 @@ void TestIniFile::fullDiskKeepsTheOldFile()
         QCOMPARE(error.message(), "Unable to write to " + path);
     }
     QCOMPARE(readAll(path), before);
-    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"filler", "Vantorel.ini", "Vantorel.ini.lock"})); // no half-written copy left
+    QCOMPARE(
+        QDir(disk).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{"filler", "Vantorel.ini", "Vantorel.ini.lock"})); // no half-written copy left
 }
 
 void TestIniFile::notARegularFile_data()
@@ -318,8 +319,7 @@ void TestIniFile::notARegularFile()
     } catch (const PlatformError &error) {
         QCOMPARE(int(error.failure().problem), problem);
     }
-    QVERIFY_THROWS_EXCEPTION(PlatformError,
-                             IniFile(m_path).WriteString("Setting", "path1", "/b"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, IniFile(m_path).WriteString("Setting", "path1", "/b"));
     struct stat st;
     QVERIFY(lstat(path.constData(), &st) == 0);
     if (kind == "fifo")
@@ -337,7 +337,8 @@ void TestIniFile::unreadableFileIsNeverReplaced()
     const passwd *nobody = getpwnam("nobody");
     if (!nobody || getuid() != 0)
         QSKIP("needs root and the user nobody");
-    QVERIFY(chown(QFile::encodeName(m_dir->path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    QVERIFY(chown(QFile::encodeName(m_dir->path()).constData(), nobody->pw_uid, nobody->pw_gid) ==
+            0);
     const QByteArray before = "[Setting]\npath1=/a\nFileType1=CR2\n; notes\n";
     writeAll(m_path, before);
     const QByteArray path = QFile::encodeName(m_path);

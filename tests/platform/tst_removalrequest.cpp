@@ -41,6 +41,8 @@ private slots:
     void rawFilesBesideTheJpgs_data();
     void rawFilesBesideTheJpgs();
     void volumePulledAfterTheScan();
+    void twinBack_data();
+    void twinBack();
     void cardUnderMemoryPressure_data();
     void cardUnderMemoryPressure();
 
@@ -237,6 +239,60 @@ void TestRemovalRequest::rawFilesBesideTheJpgs()
     }
 }
 
+void TestRemovalRequest::twinBack_data()
+{
+    QTest::addColumn<QString>("twin");      // the picture that appears
+    QTest::addColumn<QString>("when");      // "plan": before the confirmation; "move": during it
+    QTest::addColumn<QStringList>("moved"); // of IMG_1 (listed), IMG_2 (listed), IMG_9 (typed)
+    QTest::addColumn<int>("withTwin");      // what the confirmation warns of
+    QTest::newRow("none") << ""
+                          << "plan" << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_9.CR2"} << 1;
+    QTest::newRow("restored before the click")
+        << "IMG_1.JPG"
+        << "plan" << QStringList{"IMG_2.CR2", "IMG_9.CR2"} << 1;
+    QTest::newRow("restored while the confirmation is open")
+        << "IMG_2.jpeg"
+        << "move" << QStringList{"IMG_1.CR2", "IMG_9.CR2"} << 1;
+    // Another rule's name is no twin: the base name counts with its case.
+    QTest::newRow("img_1.JPG is not IMG_1's twin")
+        << "img_1.JPG"
+        << "move" << QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_9.CR2"} << 1;
+}
+
+// A RAW file listed because its JPG was gone is never moved once the JPG is
+// back; a typed line's file with its JPG there goes, and the user is told.
+void TestRemovalRequest::twinBack()
+{
+    QFETCH(QString, twin);
+    QFETCH(QString, when);
+    QFETCH(QStringList, moved);
+    QFETCH(int, withTwin);
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    QVERIFY(QDir().mkpath(shoot + "/RAW"));
+    for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_9.CR2"})
+        writeAll(shoot + "/RAW/" + name, name);
+    writeAll(shoot + "/IMG_9.JPG", "kept");
+    const ShootScan scan = scanShoot(shoot, "CR2");
+    QCOMPARE(scan.pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+
+    if (!twin.isEmpty() && when == "plan")
+        writeAll(shoot + "/" + twin, "restored");
+    RemovalRequest request(scan);
+    request.plan({"IMG_1.CR2", "IMG_2.CR2", "IMG_9.CR2"});
+    QCOMPARE(request.summary().withTwin, withTwin);
+    if (!twin.isEmpty() && when == "move")
+        writeAll(shoot + "/" + twin, "restored");
+    QVERIFY(request.execute([](int, int) { return true; }));
+
+    QStringList trashed = QDir(m_home->path() + "/.local/share/Trash/files").entryList(QDir::Files);
+    trashed.sort();
+    QCOMPARE(trashed, moved);
+    for (const RemovalItem &item : request.items()) {
+        if (!item.moved)
+            QCOMPARE(item.failure.problem, Problem::TwinBack);
+    }
+}
+
 // The card is pulled between the scan and the click: nothing moves, and
 // the reason says so rather than "changed".
 void TestRemovalRequest::volumePulledAfterTheScan()
@@ -320,9 +376,7 @@ void TestRemovalRequest::cardUnderMemoryPressure()
     lines.sort();
     QCOMPARE(lines, orphans);
 
-    auto forget = [&] {
-        QVERIFY(dropCaches.write("2") == 1 || fileSystem == "tmpfs");
-    };
+    auto forget = [&] { QVERIFY(dropCaches.write("2") == 1 || fileSystem == "tmpfs"); };
     forget();
     RemovalRequest request(scan);
     request.plan(lines);
@@ -335,7 +389,8 @@ void TestRemovalRequest::cardUnderMemoryPressure()
         return true;
     }));
     for (const RemovalItem &item : request.items())
-        QVERIFY2(item.moved, qPrintable(item.line + ": " + QString::number(int(item.failure.problem))));
+        QVERIFY2(item.moved,
+                 qPrintable(item.line + ": " + QString::number(int(item.failure.problem))));
     QCOMPARE(request.movedCount(), 180);
 
     const QString trash = card + "/.Trash-" + QString::number(getuid());

@@ -521,7 +521,8 @@ void TestTrash::longNamesTakeAShorterTrashName()
     process.write("0\n");
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(30000));
-    QVERIFY2(QFileInfo::exists(QFile::decodeName(path)), process.readAllStandardError().constData());
+    QVERIFY2(QFileInfo::exists(QFile::decodeName(path)),
+             process.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

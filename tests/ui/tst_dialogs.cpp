@@ -48,16 +48,21 @@ void TestDialogs::confirmation_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("noTwins");
+    QTest::addColumn<int>("withTwin");
     QTest::addColumn<bool>("confirmed");
-    QTest::newRow("Enter confirms") << int(Qt::Key_Return) << false << true;
-    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false << false;
-    QTest::newRow("every file orphaned: Enter says no") << int(Qt::Key_Return) << true << false;
+    QTest::newRow("Enter confirms") << int(Qt::Key_Return) << false << 0 << true;
+    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false << 0 << false;
+    QTest::newRow("every file orphaned: Enter says no")
+        << int(Qt::Key_Return) << true << 0 << false;
+    QTest::newRow("typed files whose JPG is there: Enter says no")
+        << int(Qt::Key_Return) << false << 2 << false;
 }
 
 void TestDialogs::confirmation()
 {
     QFETCH(int, key);
     QFETCH(bool, noTwins);
+    QFETCH(int, withTwin);
     QFETCH(bool, confirmed);
     QWidget window;
     QtRemovalDialogs dialogs(&window);
@@ -76,8 +81,10 @@ void TestDialogs::confirmation()
                        0,
                        3 * 1024 * 1024,
                        {TrashDestination{true, "/home/me/.local/share/Trash", {}}},
-                       noTwins});
+                       noTwins,
+                       withTwin});
     QCOMPARE(answer, confirmed);
+    QCOMPARE(shown.contains(QStringLiteral("其中 2 个文件的JPG还在")), withTwin == 2);
     QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("3.0 MB")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("/home/me/.local/share/Trash")), qPrintable(shown));
@@ -219,7 +226,8 @@ void TestDialogs::boxesShowNamesAsText()
 {
     QWidget window;
     const QByteArray name = "<img src=\"%2Fdev%2Fzero\"><font size=7 color=red>&lt;big";
-    const QString error = describeFailure(Failure{Problem::FolderNotOpened, ENOENT, "/media/" + name, -1});
+    const QString error =
+        describeFailure(Failure{Problem::FolderNotOpened, ENOENT, "/media/" + name, -1});
     QVERIFY(error.contains(QString::fromUtf8(name)));
     MessageBoxErrorReporter errors(&window);
     QString shown;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,11 +19,10 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "testfiles.h"
 
