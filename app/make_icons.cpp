@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's picture at the sizes a desktop's icon theme asks for,
 // into DIR/NxN/apps/ID.png. Run by the build; the PNGs are installed.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up baseline: a bare window with one label of Chinese text, in the
 // fonts the program's window uses, until it is first drawn.
 #include "firstpaint.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures scan, removal, start-up and memory, each against a baseline taken
 # in the same run and timed the same way (these machines are shared and
 # noisy: ratios, not times). bench/README.md says what each figure means.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One case of the benchmark per call; bench/run.sh runs them and takes medians.
 // Each prints "name: value" lines.
 #include "Unit1.h"

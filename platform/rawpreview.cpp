@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rawpreview.h"
 
 #include "largebuffer.h"
@@ -49,7 +50,11 @@ int orientationOf(const Exiv2::ExifData &exif)
     const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
     if (it == exif.end() || it->count() == 0)
         return 1;
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return int(it->toInt64());
+#else
     return int(it->toLong());
+#endif
 }
 
 // The smallest JPEG preview that still fills the box, or else the largest:
@@ -128,7 +133,7 @@ template <typename Open> RawPreview guardedPreview(Open open, QSize box)
         return {};
     prepareExiv2();
     try {
-        Exiv2::Image::AutoPtr image = open();
+        auto image = open(); // AutoPtr before Exiv2 0.28, UniquePtr since
         if (image.get())
             return previewOf(*image, box);
     } catch (const std::exception &) {

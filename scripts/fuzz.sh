@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang's libFuzzer (build-fuzz/) and runs each
 # for a bounded time from its seed corpus in tests/fuzz/corpus/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]

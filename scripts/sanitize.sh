@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a second tree with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/) and runs the whole CTest suite in it. Any report fails the run.
 set -euo pipefail

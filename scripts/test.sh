@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the CTest suite, the
 # same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # each fuzz target for a minute ($FUZZ_SECONDS).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one fixture RAW file for the tests that drive the program from
 // outside: make_rawfixture PATH COLOUR [ORIENTATION]
 #include "rawfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 #include "ui_Unit1.h"
 

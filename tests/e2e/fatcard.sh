@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A camera card as photographers bring it: a FAT image served through FUSE,
 # the camera's own folder with JPG and CR2 side by side. In a real X server:
 # scan, then move 180 orphans to the card's trash while the kernel keeps

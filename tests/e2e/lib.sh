@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: a real X server with openbox, the program
 # started in a folder of its own with a home of its own, and the mouse and
 # keyboard as a user has them. Source it after setting `program`.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program a user starts, in a real X server: choose a type, scan and
 # delete with mouse and keyboard where the layout puts the controls, then check
 # that exactly the orphan RAW files went to the trash and the rest stayed.

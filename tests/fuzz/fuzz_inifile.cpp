@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: a read after a write returns the value, and a write
 // keeps every other line byte for byte.
 #include "errors.h"

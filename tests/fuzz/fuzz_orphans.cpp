@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orphan matching and the pending list against the nested rule.
 #include "basename.h"
 #include "fuzzinput.h"

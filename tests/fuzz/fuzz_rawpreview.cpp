@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview reader on hostile files: any bytes give a picture that fits the
 // box, or none; never a crash, a hang or a leak. The seeds are DNGs written
 // by the tests' fixture writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leading pending lines to files, against a slow and plain reading of the rule.
 #include "basename.h"
 #include "displayname.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file mask against the plainest reading of its rule.
 #include "fuzzinput.h"
 #include "wildcard.h"

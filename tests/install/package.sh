@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installed as a user gets it: builds the Debian package from the build folder,
 # unpacks it into a scratch root, checks the menu entry, the metainfo and the
 # icons with the desktop's own validators, and starts the installed program as

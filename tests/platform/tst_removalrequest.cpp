@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The removal request on its own, as it runs on a camera card, where inode
 // numbers are made up anew and only a file's size and time tell it apart.
 #include "removal.h"

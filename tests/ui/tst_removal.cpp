@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The removal as the window does it: what the scan listed, what the user
 // edited, what happens between the scan and the click, and what the user is
 // told. Every file lives in a temporary folder and a temporary home.
