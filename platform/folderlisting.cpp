@@ -139,33 +139,6 @@ QStringList listSubfolders(const QString &folder)
         true));
 }
 
-namespace
-{
-
-// Whether a folder holds a file the mask finds; stops at the first.
-bool holdsFileMatching(const QString &folder, const WildcardMask &mask)
-{
-    DIR *dir = opendir(folder.isEmpty() ? "/" : nameFromDisplay(folder).constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    QString name;
-    while (const dirent *entry = readdir(dir)) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        name.clear();
-        appendDisplayName(name, entry->d_name);
-        if (mask.matches(name) && !entryIsFolder(dirfd(dir), entry)) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-} // namespace
-
 QString resolveRawFolder(const QString &jpgFolder, const QString &fileType)
 {
     const QString exact = joinPath(jpgFolder, QStringLiteral("RAW"));
@@ -176,8 +149,9 @@ QString resolveRawFolder(const QString &jpgFolder, const QString &fileType)
         if (name.compare(u"raw", Qt::CaseInsensitive) == 0)
             return joinPath(jpgFolder, name);
     }
+    // Only where there is no RAW folder at all, so a shoot with one never pays for this listing.
     if (!fileType.isEmpty() &&
-        holdsFileMatching(jpgFolder, WildcardMask(QStringLiteral("*.") + fileType)))
+        !listFilesByPattern(joinPath(jpgFolder, QStringLiteral("*.") + fileType)).isEmpty())
         return jpgFolder;
     return exact;
 }
@@ -245,16 +219,12 @@ EntryKind followLink(int dirFd, const char *name, EntryKind kind)
 
 } // namespace
 
-FileSystemRules fileSystemRulesOf(int fd, bool trustInodes)
+FileSystemRules fileSystemRulesOf(int fd, quint64 mountId, bool trustInodes)
 {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0)
         return {false, 2000000000}; // unknown: as strict as a card
-    QByteArray options;
-    // Only network mounts say in their options whether their numbers last.
-    if (quint64 magic = quint64(fs.f_type); magic == 0xFF534D42 || magic == 0xFE534D42)
-        options = superOptionsOf(mountIdOf(fd));
-    FileSystemRules rules = fileSystemRules(quint64(fs.f_type), options);
+    FileSystemRules rules = fileSystemRules(quint64(fs.f_type), superOptionsOf(mountId));
     rules.lastingInodes = rules.lastingInodes && trustInodes;
     return rules;
 }
@@ -296,7 +266,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.inode = st.st_ino;
     snapshot.modified = modifiedNs(st);
     snapshot.mountId = mountIdOf(fd);
-    snapshot.rules = fileSystemRulesOf(fd, trustInodes);
+    snapshot.rules = fileSystemRulesOf(fd, snapshot.mountId, trustInodes);
     const ListingSize size = expectedListing(fd);
     prepareNames(snapshot.names, size);
     snapshot.inodes.reserve(size.entries);

@@ -70,9 +70,9 @@ struct FolderSnapshot {
     QList<EntryKind> kinds;              // per entry
     QHash<qsizetype, FileIdentity> seen; // per entry recorded: what it was when read
 };
-// The rules of the file system a folder is on. `trustInodes` false treats it
-// as a card, whatever it is.
-FileSystemRules fileSystemRulesOf(int fd, bool trustInodes = true);
+// The rules of the file system a folder is on, open as `fd` on mount
+// `mountId`. `trustInodes` false treats it as a card, whatever it is.
+FileSystemRules fileSystemRulesOf(int fd, quint64 mountId, bool trustInodes = true);
 // The mount a file or folder is on, 0 where the kernel cannot say.
 quint64 mountIdOf(int fd);
 // Whether a mount of that id is still in the mount table (read as a file,

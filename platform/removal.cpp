@@ -93,7 +93,6 @@ void RemovalRequest::plan(const QStringList &lines)
             item.entry = plan.entry;
             item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
             item.failure.path = joinedPath(m_scan.raw.path, item.name);
-            item.listedInode = m_scan.raw.inodes[plan.entry];
             if (plan.fate == LineFate::Repeated)
                 item.sameAs = from + plan.firstLine;
         }
@@ -122,7 +121,6 @@ void RemovalRequest::plan(const QStringList &lines)
             item.entry = entry;
             item.name = nameFromDisplay(item.line);
             item.failure.path = joinedPath(m_scan.raw.path, item.name);
-            item.listedInode = m_scan.raw.inodes[entry];
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
@@ -141,7 +139,7 @@ void RemovalRequest::checkTwins(qsizetype from)
     for (qsizetype i = from; i < m_items.size(); ++i) {
         if (toMove(m_items[i]) && m_items[i].sidecarOf < 0) {
             files.append(i);
-            names.append(displayName(m_items[i].name));
+            names.append(m_scan.raw.names.at(m_items[i].entry));
         }
     }
     if (files.isEmpty())
@@ -197,8 +195,6 @@ void RemovalRequest::check(qsizetype from)
     const QByteArray &folder = scanned.path;
     const bool lasting = scanned.rules.lastingInodes;
     if (m_folderFd < 0) {
-        if (!isMounted(scanned.mountId))
-            return failAll(Problem::VolumeGone, 0, folder);
         m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0) {
             const int error = errno;
@@ -268,7 +264,7 @@ void RemovalRequest::check(qsizetype from)
                 item.failure.problem = Problem::Gone;
                 continue;
             }
-            if (found.value() != item.listedInode) {
+            if (found.value() != scanned.inodes[item.entry]) {
                 item.failure.problem = Problem::Changed;
                 continue;
             }
@@ -307,13 +303,12 @@ void RemovalRequest::check(qsizetype from)
 
 Failure RemovalRequest::lookFailed(int error, const QByteArray &path) const
 {
-    if (error == ENOENT && isMounted(m_scan.raw.mountId))
-        return Failure{Problem::Gone, error, path, -1};
     // A pulled card answers with ENOENT, EIO, ENODEV or ENOTCONN (FUSE):
     // the mount table says which it was.
-    if (!isMounted(m_scan.raw.mountId))
-        return Failure{Problem::VolumeGone, error, path, -1};
-    return Failure{Problem::NotMoved, error, path, -1};
+    const Problem problem = !isMounted(m_scan.raw.mountId) ? Problem::VolumeGone
+                            : error == ENOENT              ? Problem::Gone
+                                                           : Problem::NotMoved;
+    return Failure{problem, error, path, -1};
 }
 
 RemovalSummary RemovalRequest::summary() const

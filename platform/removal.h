@@ -23,7 +23,6 @@ struct RemovalItem {
     qsizetype entry = -1;     // its entry in the scan's RAW folder
     QByteArray name;          // the file's name as bytes
     qint64 size = 0;          // its own size (a link's, not its target's)
-    quint64 listedInode = 0;  // as the scan's listing gave it
     FileIdentity checked;     // what it was when checked, to see it is still the same
     bool twinPresent = false; // a typed line's file whose JPG is there: it goes only if agreed
 };

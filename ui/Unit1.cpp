@@ -34,6 +34,7 @@
 #include <QToolTip>
 
 #include <sys/stat.h>
+#include <utility>
 
 QString FileType;
 int BufferFileCount = 0;
@@ -89,6 +90,17 @@ void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color
     if (!keepDisabled)
         palette.setColor(QPalette::Disabled, role, color);
     widget->setPalette(palette);
+}
+
+} // namespace
+
+namespace
+{
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return stat(nameFromDisplay(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -847,8 +859,7 @@ void TForm1::mountsChanged()
     // A card pulled out while its folder is shown: go to what is left of the
     // path, without a word.
     const QString folder = ui->DirectoryListBox1->directory();
-    struct stat shown;
-    if (stat(nameFromDisplay(folder).constData(), &shown) != 0 || !S_ISDIR(shown.st_mode))
+    if (!isFolder(folder))
         guarded([&] { openNearest(folder); });
     // Files of a volume that is gone cannot be moved: say so at once, not
     // only when the user presses the button.
@@ -858,16 +869,12 @@ void TForm1::mountsChanged()
         setStatus(ScanColor, volumeGoneStatus());
     }
     // The card of the folder wanted is back: open it, as if it had always been there.
-    if (!m_wantedFolder.isEmpty()) {
-        struct stat st;
-        if (stat(nameFromDisplay(m_wantedFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            const QString wanted = m_wantedFolder;
-            m_wantedFolder.clear();
-            try {
-                ui->DirectoryListBox1->setDirectory(wanted);
-            } catch (const PlatformError &) {
-                // Not readable after all: stay where the list is.
-            }
+    if (!m_wantedFolder.isEmpty() && isFolder(m_wantedFolder)) {
+        const QString wanted = std::exchange(m_wantedFolder, QString());
+        try {
+            ui->DirectoryListBox1->setDirectory(wanted);
+        } catch (const PlatformError &) {
+            // Not readable after all: stay where the list is.
         }
     }
 }

@@ -111,8 +111,6 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
     case Problem::VolumeGone:
         return QStringLiteral("卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
-    case Problem::OtherCard:
-        return QStringLiteral("原来的位置上现在是另一张卡或另一个卷，文件没有移动，请重新扫描");
     case Problem::TwinBack:
         return QStringLiteral("它的JPG又出现了，没有移动");
     case Problem::RawFolderUnreadable:
