@@ -8,5 +8,19 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 scripts/build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600)
+# Once more with the temporary folder on a tmpfs, as many systems have it: no
+# test may lean on one file system's listing order or on where TMPDIR lives.
+tmpfs=$(mktemp -d)
+if mount -t tmpfs -o size=4g,mode=1777 vantorel-tmp "$tmpfs" 2>/dev/null; then
+    status=0
+    (cd build && TMPDIR=$tmpfs QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) ||
+        status=$?
+    umount "$tmpfs" || umount -l "$tmpfs"
+    rmdir "$tmpfs"
+    [ "$status" -eq 0 ] || exit "$status"
+else
+    rmdir "$tmpfs"
+    echo "SKIP: the tmpfs pass (mounting a tmpfs was refused here)"
+fi
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

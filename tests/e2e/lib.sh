@@ -63,12 +63,14 @@ start_app() {
         "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
     app_pid=$!
     window=
-    for _ in $(seq 100); do
+    # A first start on a loaded machine (fonts, a fresh home) can take seconds.
+    for _ in $(seq 300); do
         window=$(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
         sleep 0.1
     done
-    [ -n "$window" ] || fail "no window named Vantorel appeared"
+    [ -n "$window" ] || fail "no window named Vantorel appeared in 30 s"
     sleep 0.5
 }
 

@@ -389,7 +389,10 @@ void TestRemoval::sharedSidecarGoesLast()
     makeShoot({}, {"IMG_1.CR2", "IMG_1.cr2", "IMG_1.xmp"});
     makeForm();
     scan();
-    QCOMPARE(pending(), (QStringList{"IMG_1.CR2", "IMG_1.cr2"}));
+    // The two lines come in the folder's own order, which differs between file systems.
+    QStringList lines = pending();
+    lines.sort();
+    QCOMPARE(lines, (QStringList{"IMG_1.CR2", "IMG_1.cr2"}));
     if (event == "stop")
         m_dialogs.cancelAfter = 1;
     else if (event == "nef")
