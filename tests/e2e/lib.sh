@@ -54,6 +54,17 @@ start_x() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
         sleep 0.1
     done
+    # openbox names itself before it manages windows: a window mapped in
+    # between stays unmapped for good. Wait until it has framed a probe.
+    xclock -geometry 20x20+0+0 >/dev/null 2>&1 &
+    local probe=$! framed=
+    for _ in $(seq 100); do
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "# 0x" && { framed=1; break; }
+        sleep 0.1
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    [ -n "$framed" ] || { echo "SKIP: openbox manages no window"; exit 77; }
 }
 
 # Starts the program and waits for its window (in $window).
