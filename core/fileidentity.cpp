@@ -65,3 +65,49 @@ bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSys
     return seen.size == now.size && apart < rules.timeResolutionNs &&
            -apart < rules.timeResolutionNs;
 }
+
+namespace
+{
+
+quint32 littleEndian32(QByteArrayView bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+QByteArray hex(quint32 value, int digits)
+{
+    return QByteArray::number(value, 16).toUpper().rightJustified(digits, '0');
+}
+
+QByteArray fatSerial(quint32 value)
+{
+    return hex(value >> 16, 4) + '-' + hex(value & 0xFFFF, 4);
+}
+
+} // namespace
+
+QByteArray volumeSerial(QByteArrayView sector)
+{
+    if (sector.size() < 512 || quint8(sector[510]) != 0x55 || quint8(sector[511]) != 0xAA)
+        return {};
+    const QByteArrayView name = sector.sliced(3, 8);
+    if (name == "EXFAT   ")
+        return fatSerial(littleEndian32(sector, 100));
+    if (name == "NTFS    ")
+        return hex(littleEndian32(sector, 0x4C), 8) + hex(littleEndian32(sector, 0x48), 8);
+    // FAT: a BIOS parameter block with a sector size, and the extended boot
+    // signature (0x29) where FAT12/16 or FAT32 put it. FAT32 has no 16-bit
+    // FAT size.
+    const quint16 bytesPerSector = quint16(quint8(sector[11]) | quint8(sector[12]) << 8);
+    if (bytesPerSector < 512 || (bytesPerSector & (bytesPerSector - 1)) != 0)
+        return {};
+    const bool fat32 = sector[0x16] == 0 && sector[0x17] == 0;
+    const qsizetype signature = fat32 ? 0x42 : 0x26;
+    if (quint8(sector[signature]) != 0x29)
+        return {};
+    const quint32 serial = littleEndian32(sector, signature + 1);
+    return serial == 0 ? QByteArray() : fatSerial(serial);
+}

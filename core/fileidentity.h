@@ -35,3 +35,10 @@ struct FileIdentity {
 };
 
 bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSystemRules &rules);
+
+// The serial number a FAT12/16/32, exFAT or NTFS volume carries in its boot
+// sector (its first 512 bytes), written as blkid and /dev/disk/by-uuid write
+// it ("1234-ABCD", or 16 hex digits for NTFS); empty when the sector is not
+// one of those or carries no serial. Two cards that hold the same files
+// (a backup made with cp -a) still differ here.
+QByteArray volumeSerial(QByteArrayView bootSector);

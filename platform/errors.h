@@ -21,6 +21,7 @@ enum class Problem {
     Gone,                // the file is no longer there
     Changed,             // the file, or the RAW folder, is no longer the one the scan listed
     VolumeGone,          // the card or volume the scan read was removed
+    OtherVolume,         // another card or volume is where the scanned one was
     TwinBack,            // a file listed without a twin has one again
     RawFolderUnreadable, // the RAW folder cannot be opened (errno, path)
     NoVolumeTrash,       // no trash can be used or made on the file's volume (errno, path)

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -208,6 +209,69 @@ QByteArray superOptionsOf(quint64 mountId)
     return dash >= 0 && dash + 3 < fields.size() ? fields[dash + 3] : QByteArray();
 }
 
+// The mount table writes blanks, tabs, line breaks and backslashes in a
+// field as \ooo.
+QByteArray unescapedField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        bool ok = false;
+        const int value =
+            field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(&ok, 8) : 0;
+        if (ok) {
+            out.append(char(value));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return out;
+}
+
+// The serial in the boot sector of a block device or image the caller may
+// read; empty otherwise. Never waits on a card that is gone: a device that
+// cannot be opened at once says nothing.
+QByteArray serialOfSource(const QByteArray &source, dev_t device)
+{
+    if (!source.startsWith('/'))
+        return {};
+    const int fd = open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat st;
+    QByteArray sector(512, '\0');
+    // A block device must be the mount's own; an image file only where the
+    // kernel has no device for the mount (FUSE on an image).
+    const bool ours = fstat(fd, &st) == 0 &&
+                      ((S_ISBLK(st.st_mode) && (major(device) == 0 || st.st_rdev == device)) ||
+                       (S_ISREG(st.st_mode) && major(device) == 0));
+    const bool read = ours && pread(fd, sector.data(), sector.size(), 0) == sector.size();
+    close(fd);
+    return read ? volumeSerial(sector) : QByteArray();
+}
+
+// The name /dev/disk/by-uuid gives the block device, read from the links
+// alone (udev keeps them; without udev there are none).
+QByteArray uuidOfDevice(dev_t device)
+{
+    const char *const folder = "/dev/disk/by-uuid";
+    DIR *dir = opendir(folder);
+    if (!dir)
+        return {};
+    QByteArray found;
+    while (const dirent *entry = readdir(dir)) {
+        struct stat st;
+        if (!isDotOrDotDot(entry->d_name) && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 &&
+            S_ISBLK(st.st_mode) && st.st_rdev == device) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 // A link to a folder counts as a folder, as everywhere in a listing.
 EntryKind followLink(int dirFd, const char *name, EntryKind kind)
 {
@@ -236,6 +300,33 @@ quint64 mountIdOf(int fd)
         !(stx.stx_mask & STATX_MNT_ID))
         return 0;
     return stx.stx_mnt_id;
+}
+
+QByteArray volumeIdentityOf(int fd, quint64 mountId)
+{
+    // id parent major:minor root mount-point options [optional…] - type source super-options
+    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    if (fields.size() < 3 || dash < 0 || dash + 2 >= fields.size())
+        return {};
+    const QList<QByteArray> numbers = fields[2].split(':');
+    const dev_t device =
+        numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : dev_t(0);
+    const QByteArray &type = fields[dash + 1];
+    const QByteArray source = unescapedField(fields[dash + 2]);
+    if (major(device) != 0) {
+        const QByteArray uuid = uuidOfDevice(device);
+        if (!uuid.isEmpty())
+            return "uuid " + uuid;
+    }
+    const QByteArray serial = serialOfSource(source, device);
+    if (!serial.isEmpty())
+        return "serial " + serial;
+    // Nothing names the volume itself (tmpfs, a share, FUSE that keeps its
+    // source to itself): its kind, source and size at least.
+    struct statfs fs;
+    const qint64 size = fstatfs(fd, &fs) == 0 ? qint64(fs.f_blocks) * qint64(fs.f_frsize) : -1;
+    return type + ' ' + source + ' ' + QByteArray::number(size);
 }
 
 bool isMounted(quint64 mountId)
@@ -267,6 +358,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.modified = modifiedNs(st);
     snapshot.mountId = mountIdOf(fd);
     snapshot.rules = fileSystemRulesOf(fd, snapshot.mountId, trustInodes);
+    snapshot.volume = volumeIdentityOf(fd, snapshot.mountId);
     const ListingSize size = expectedListing(fd);
     prepareNames(snapshot.names, size);
     snapshot.inodes.reserve(size.entries);

@@ -64,6 +64,7 @@ struct FolderSnapshot {
     quint64 inode = 0;
     quint64 mountId = 0; // the mount it was read on (statx's STATX_MNT_ID; 0: unknown)
     qint64 modified = 0; // the folder's modification time, in nanoseconds
+    QByteArray volume;   // which volume it was read on (volumeIdentityOf)
     FileSystemRules rules;
     NameList names;                      // every entry, shown by displayName(), in the order read
     QList<quint64> inodes;               // per entry, as the folder reported it
@@ -75,6 +76,11 @@ struct FolderSnapshot {
 FileSystemRules fileSystemRulesOf(int fd, quint64 mountId, bool trustInodes = true);
 // The mount a file or folder is on, 0 where the kernel cannot say.
 quint64 mountIdOf(int fd);
+// What tells the volume under mount `mountId` from another put in its place:
+// its file-system UUID as /dev/disk/by-uuid names it, else the serial in its
+// boot sector where the device or image can be read, else its kind, source
+// and size. Empty where the mount is not in the table.
+QByteArray volumeIdentityOf(int fd, quint64 mountId);
 // Whether a mount of that id is still in the mount table (read as a file,
 // asking no file system).
 bool isMounted(quint64 mountId);

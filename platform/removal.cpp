@@ -220,6 +220,13 @@ void RemovalRequest::check(qsizetype from)
         // files share the JPG folder, culling JPGs changes it, so there the
         // files alone tell.
         const quint64 mountNow = mountIdOf(m_folderFd);
+        // Linux hands a new mount the lowest free id and device number, so
+        // another card in the same reader can look like the scanned one by both.
+        if (!scanned.volume.isEmpty() && volumeIdentityOf(m_folderFd, mountNow) != scanned.volume) {
+            close(m_folderFd);
+            m_folderFd = -1;
+            return failAll(Problem::OtherVolume, 0, folder);
+        }
         if (scanned.mountId != 0 && mountNow != scanned.mountId) {
             close(m_folderFd);
             m_folderFd = -1;

@@ -111,6 +111,8 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
     case Problem::VolumeGone:
         return QStringLiteral("卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
+    case Problem::OtherVolume:
+        return QStringLiteral("另一张卡：这里已不是扫描时的存储卡，文件没有移动，请重新扫描");
     case Problem::TwinBack:
         return QStringLiteral("它的JPG又出现了，没有移动");
     case Problem::RawFolderUnreadable:

@@ -54,6 +54,8 @@ private slots:
     void fileSystems();
     void sameFile_data();
     void sameFile();
+    void bootSectorSerial_data();
+    void bootSectorSerial();
 };
 
 void TestCore::baseName_data()
@@ -819,6 +821,70 @@ void TestCore::sameFile()
     if (!lasting)
         QVERIFY(!isSameFile(FileIdentity{7, 100, -1, -1, EntryKind::File}, now,
                             FileSystemRules{lasting, resolution}));
+}
+
+namespace
+{
+
+// A boot sector with `name` at 3, `bytes` written at `at` and, unless
+// `signed_` is false, the 55 AA that ends every boot sector.
+QByteArray bootSector(QByteArray name, qsizetype at, QByteArray bytes, bool signed_ = true)
+{
+    QByteArray sector(512, '\0');
+    sector.replace(3, name.size(), name);
+    sector.replace(at, bytes.size(), bytes);
+    if (signed_) {
+        sector[510] = char(0x55);
+        sector[511] = char(0xAA);
+    }
+    return sector;
+}
+
+// The bytes of a FAT boot sector: 512-byte sectors, a 16-bit FAT size
+// unless `fat32`, the extended signature and the serial where each puts it.
+QByteArray fatSector(bool fat32, quint32 serial, char signature = 0x29)
+{
+    QByteArray sector = bootSector("mkfs.fat", 11, QByteArray("\x00\x02", 2));
+    if (!fat32)
+        sector[0x16] = 0x20;
+    const qsizetype at = fat32 ? 0x42 : 0x26;
+    sector[at] = signature;
+    for (int i = 0; i < 4; ++i)
+        sector[at + 1 + i] = char(serial >> (8 * i));
+    return sector;
+}
+
+} // namespace
+
+void TestCore::bootSectorSerial_data()
+{
+    QTest::addColumn<QByteArray>("sector");
+    QTest::addColumn<QByteArray>("serial");
+    QTest::newRow("FAT16") << fatSector(false, 0x1234ABCD) << QByteArray("1234-ABCD");
+    QTest::newRow("FAT32") << fatSector(true, 0x00C0FFEE) << QByteArray("00C0-FFEE");
+    // A FAT32 sector read as FAT16 would give the bytes at 0x27.
+    QTest::newRow("FAT32 without its signature") << fatSector(true, 0x00C0FFEE, 0) << QByteArray();
+    QTest::newRow("FAT with a zero serial") << fatSector(false, 0) << QByteArray();
+    QTest::newRow("exFAT") << bootSector("EXFAT   ", 100, "\xEF\xBE\xAD\xDE")
+                           << QByteArray("DEAD-BEEF");
+    QTest::newRow("NTFS") << bootSector("NTFS    ", 0x48, "\x81\x70\x6F\x5E\x4D\x3B\x2A\x1C")
+                          << QByteArray("1C2A3B4D5E6F7081");
+    QTest::newRow("no 55 AA") << bootSector("EXFAT   ", 100, "\xEF\xBE\xAD\xDE", false)
+                              << QByteArray();
+    QTest::newRow("ext4's first sector") << QByteArray(1024, '\0') << QByteArray();
+    QTest::newRow("too short") << fatSector(false, 0x1234ABCD).left(511) << QByteArray();
+    QByteArray oddSectorSize = fatSector(false, 0x1234ABCD);
+    oddSectorSize[12] = 0x03; // 768 bytes: no FAT ever had that
+    QTest::newRow("not a sector size") << oddSectorSize << QByteArray();
+}
+
+// What tells two cards with the same files apart; the real file systems'
+// sectors are read back against blkid in the platform tests.
+void TestCore::bootSectorSerial()
+{
+    QFETCH(QByteArray, sector);
+    QFETCH(QByteArray, serial);
+    QCOMPARE(volumeSerial(sector), serial);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

@@ -27,6 +27,16 @@ void setTime(const QString &path, time_t seconds)
             0);
 }
 
+// Runs a tool whose chatter says nothing the test needs; its exit code.
+int quietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(60000) ? process.exitCode() : -1;
+}
+
 } // namespace
 
 class TestRemovalRequest : public QObject
@@ -46,6 +56,10 @@ private slots:
     void twinBack();
     void cardUnderMemoryPressure_data();
     void cardUnderMemoryPressure();
+    void serialOfRealFileSystems_data();
+    void serialOfRealFileSystems();
+    void anotherCardInTheReader_data();
+    void anotherCardInTheReader();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -403,6 +417,131 @@ void TestRemovalRequest::cardUnderMemoryPressure()
         QVERIFY2(info.contains("\nPath=DCIM/100CANON/" + name.toUtf8() + "\n"), info.constData());
     }
     QCOMPARE(QDir(shoot).entryList({"*.CR2"}, QDir::Files).size(), 20);
+}
+
+void TestRemovalRequest::serialOfRealFileSystems_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // the image's path follows
+    QTest::newRow("FAT12") << "mkfs.vfat" << QStringList{"-F", "12", "-i", "0A1B2C3D"};
+    QTest::newRow("FAT16") << "mkfs.vfat" << QStringList{"-F", "16", "-i", "1234ABCD"};
+    QTest::newRow("FAT32") << "mkfs.vfat" << QStringList{"-F", "32", "-i", "00C0FFEE"};
+    QTest::newRow("exFAT") << "mkfs.exfat" << QStringList{};
+}
+
+// The serial read from a boot sector is the one blkid, and so
+// /dev/disk/by-uuid, gives the same file system.
+void TestRemovalRequest::serialOfRealFileSystems()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const QString image = m_dir->path() + "/card.img";
+    QFile img(image);
+    QVERIFY(img.open(QIODevice::WriteOnly));
+    QVERIFY(img.resize(64 << 20));
+    img.close();
+    if (quietly(program, arguments << image) != 0)
+        QSKIP(qPrintable(program + " is missing (dosfstools, exfatprogs)"));
+    QProcess blkid;
+    blkid.start("blkid", {"-o", "value", "-s", "UUID", image});
+    if (!blkid.waitForFinished() || blkid.exitCode() != 0)
+        QSKIP("blkid is missing or does not know this file system");
+    const QByteArray expected = blkid.readAllStandardOutput().trimmed();
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(img.open(QIODevice::ReadOnly));
+    QCOMPARE(volumeSerial(img.read(512)), expected);
+}
+
+void TestRemovalRequest::anotherCardInTheReader_data()
+{
+    QTest::addColumn<bool>("otherCard");
+    QTest::newRow("a backup card with the same files") << true;
+    QTest::newRow("the same card put back") << false;
+}
+
+// Card A is scanned; the user swaps it for a backup card B with the same
+// names, sizes and times in the same reader: the same device, the same
+// mount point, often the same mount id. Nothing on B moves. The same card
+// put back is still the card that was scanned.
+void TestRemovalRequest::anotherCardInTheReader()
+{
+    QFETCH(bool, otherCard);
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    const QString card = base + "/card";
+    QVERIFY(QDir().mkpath(card));
+    auto makeCard = [&](const QString &image, const QString &serial) {
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly));
+        QVERIFY(img.resize(32 << 20));
+        img.close();
+        if (quietly("mkfs.exfat", {"-q", image}) != 0 && quietly("mkfs.exfat", {image}) != 0)
+            QSKIP("mkfs.exfat is missing (exfatprogs)");
+        if (quietly("tune.exfat", {"-I", serial, image}) != 0)
+            QSKIP("tune.exfat cannot set a serial here");
+    };
+    makeCard(base + "/a.img", "0x1111AAAA");
+    makeCard(base + "/b.img", "0x2222BBBB");
+    QProcess attach;
+    attach.start("losetup", {"-f", "--show", base + "/a.img"});
+    if (!attach.waitForFinished() || attach.exitCode() != 0)
+        QSKIP("no loop device here (not root, or none left)");
+    const QString reader = QString::fromUtf8(attach.readAllStandardOutput().trimmed());
+    auto detach = qScopeGuard([&] {
+        if (quietly("umount", {card}) != 0)
+            quietly("umount", {"-l", card});
+        quietly("losetup", {"-d", reader});
+    });
+    if (quietly("mount.exfat-fuse", {reader, card}) != 0)
+        QSKIP("FUSE is refused here, or exfat-fuse is missing");
+
+    // The same shoot on both cards, B a copy of A made before the cull.
+    const QString shoot = card + "/DCIM/100CANON";
+    auto fill = [&](bool culled) {
+        QVERIFY(QDir().mkpath(shoot));
+        for (int i = 1; i <= 6; ++i) {
+            const QString name = QString("IMG_%1").arg(i);
+            writeAll(shoot + "/" + name + ".CR2", name.toUtf8());
+            setTime(shoot + "/" + name + ".CR2", 1700000000);
+            if (!culled || i < 5)
+                writeAll(shoot + "/" + name + ".JPG", "twin");
+        }
+    };
+    auto swapTo = [&](const QString &image) {
+        QCOMPARE(quietly("umount", {card}), 0);
+        QCOMPARE(quietly("losetup", {"-d", reader}), 0);
+        QCOMPARE(quietly("losetup", {reader, image}), 0);
+        QCOMPARE(quietly("mount.exfat-fuse", {reader, card}), 0);
+    };
+    swapTo(base + "/b.img");
+    fill(false);
+    swapTo(base + "/a.img");
+    fill(true);
+    const ShootScan scan = scanShoot(shoot, "CR2");
+    QStringList lines = scan.pendingLines.toStringList();
+    lines.sort();
+    QCOMPARE(lines, (QStringList{"IMG_5.CR2", "IMG_6.CR2"}));
+    QCOMPARE(scan.raw.volume, QByteArray("serial 1111-AAAA"));
+
+    if (otherCard) {
+        swapTo(base + "/b.img");
+        for (const char *name : {"IMG_5.JPG", "IMG_6.JPG"})
+            QVERIFY(QFile::remove(shoot + "/" + name));
+    } else {
+        swapTo(base + "/a.img");
+    }
+    RemovalRequest request(scan);
+    request.plan(lines);
+    if (otherCard) {
+        QCOMPARE(request.summary().fileCount, 0);
+        for (const RemovalItem &item : request.items())
+            QCOMPARE(item.failure.problem, Problem::OtherVolume);
+        QVERIFY(!QFileInfo::exists(card + "/.Trash-" + QString::number(getuid())));
+        QCOMPARE(QDir(shoot).entryList({"*.CR2"}, QDir::Files).size(), 6);
+    } else {
+        QCOMPARE(request.summary().fileCount, 2);
+        QVERIFY(request.execute([](int, int) { return true; }));
+        QCOMPARE(request.movedCount(), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)
