@@ -34,6 +34,22 @@ QString sectionName(const QString &line)
     return close < 0 ? QString() : line.mid(1, close - 1).trimmed();
 }
 
+// Blanks around a value are not part of it, so a value with blanks at its
+// edges (a folder "shoot " or "婚礼　") is written between quotes, and
+// so is one that is itself quoted; reading drops one pair of quotes around
+// a value, as profile files always have. Every other value is written bare.
+QString quotedValue(const QString &value)
+{
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    return value.trimmed() != value || quoted ? u'"' + value + u'"' : value;
+}
+
+QString unquotedValue(const QString &text)
+{
+    const bool quoted = text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"');
+    return quoted ? text.mid(1, text.size() - 2) : text;
+}
+
 bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr)
 {
     if (line.startsWith(u';'))
@@ -42,7 +58,7 @@ bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr
     if (equals < 0 || line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
         return false;
     if (value)
-        *value = line.mid(equals + 1).trimmed();
+        *value = unquotedValue(line.mid(equals + 1).trimmed());
     return true;
 }
 
@@ -281,7 +297,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     QList<Line> &lines = parsed.lines;
     // New lines follow the file's own line ends.
     const bool crlf = !lines.isEmpty() && lines.first().crlf;
-    const Line keyLine{(key + u'=' + value).toUtf8(), crlf};
+    const Line keyLine{(key + u'=' + quotedValue(value)).toUtf8(), crlf};
 
     qsizetype sectionStart = -1; // the header's index
     qsizetype insertAt = -1;     // after the section's last non-blank line

@@ -7,7 +7,8 @@
 
 // A profile (INI) file read and written as the settings of the program have
 // always been: section and key matched ignoring case, blanks around a value
-// dropped, values read back up to 2047 characters. A write changes only the
+// dropped, one pair of quotes around it too, values read back up to 2047
+// characters. A value with blanks at its edges is written between quotes. A write changes only the
 // line of its key (or adds it) and keeps every other line as it was. Each call
 // opens the file, reads or writes it, and lets it go; nothing is cached.
 //

@@ -125,6 +125,13 @@ void TestIniFile::read_data()
     QTest::newRow("2047 characters at most")
         << QByteArray("[Setting]\npath1=/" + QByteArray(3000, 'x') + "\n") << "Setting"
         << "path1" << QString("/" + QString(2046, 'x'));
+    QTest::newRow("quotes dropped") << QByteArray("[Setting]\npath1 = \"/a b \"  \n") << "Setting"
+                                    << "path1"
+                                    << "/a b ";
+    QTest::newRow("a quote on one side is kept")
+        << QByteArray("[Setting]\npath1=\"/a\n") << "Setting"
+        << "path1"
+        << "\"/a";
     QTest::newRow("no file") << QByteArray() << "Setting"
                              << "path1"
                              << "";
@@ -181,6 +188,27 @@ void TestIniFile::write_data()
     QTest::newRow("utf-8 written") << QByteArray("[Setting]\n") << "Setting"
                                    << "path1"
                                    << "/照片" << QByteArray("[Setting]\npath1=/照片\n");
+    // What blanks and quotes at a value's edges need to come back exactly.
+    QTest::newRow("a folder ending in a blank")
+        << QByteArray("[Setting]\npath1=/a\n") << "Setting"
+        << "path1"
+        << "/photos/shoot " << QByteArray("[Setting]\npath1=\"/photos/shoot \"\n");
+    QTest::newRow("a folder ending in an ideographic space")
+        << QByteArray("[Setting]\npath1=/a\n") << "Setting"
+        << "path1"
+        << "/照片/婚礼\u3000" << QByteArray("[Setting]\npath1=\"/照片/婚礼\u3000\"\n");
+    QTest::newRow("a relative folder starting with a tab")
+        << QByteArray("[Setting]\n") << "Setting"
+        << "path1"
+        << "\tshoot" << QByteArray("[Setting]\npath1=\"\tshoot\"\n");
+    QTest::newRow("a folder named in quotes")
+        << QByteArray("[Setting]\n") << "Setting"
+        << "path1"
+        << "\"x\"" << QByteArray("[Setting]\npath1=\"\"x\"\"\n");
+    QTest::newRow("inner blanks and a lone quote stay bare")
+        << QByteArray("[Setting]\n") << "Setting"
+        << "path1"
+        << "/my \"best\" shoot" << QByteArray("[Setting]\npath1=/my \"best\" shoot\n");
     QTest::newRow("a last line ending in CR keeps it")
         << QByteArray("[Setting]\r\npath1=/a\r\nx=1\r") << "Setting"
         << "path1"

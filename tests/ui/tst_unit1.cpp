@@ -1329,19 +1329,32 @@ void TestUnit1::rememberedFolderGone()
 void TestUnit1::openedFolderIsRemembered_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("double click") << "double click";
-    QTest::newRow("Enter") << "enter";
+    QTest::addColumn<QString>("folder"); // opened beside "shoot", "婚礼" and " shoot"
+    QTest::newRow("double click") << "double click"
+                                  << "2024-05-18 婚礼 外拍";
+    QTest::newRow("Enter") << "enter"
+                           << "2024-05-18 婚礼 外拍";
+    // Blanks at a name's edges are part of the name: the next start opens
+    // this folder, not the one without them.
+    QTest::newRow("a blank at the end") << "enter"
+                                        << "shoot ";
+    QTest::newRow("an ideographic space at the end") << "enter"
+                                                     << "婚礼\u3000";
+    QTest::newRow("a blank at the start") << "double click"
+                                          << " shoot";
 }
 
 void TestUnit1::openedFolderIsRemembered()
 {
     QFETCH(QString, how);
-    QVERIFY(QDir().mkpath(m_dir->path() + "/2024-05-18 婚礼 外拍"));
+    QFETCH(QString, folder);
+    for (const QString &name : {folder, QString("shoot"), QString("婚礼"), QString(" shoot")})
+        QVERIFY(QDir().mkpath(m_dir->path() + "/" + name));
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
     auto *list = child<DirectoryListBox>("DirectoryListBox1");
     int row = -1;
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text().trimmed() == "2024-05-18 婚礼 外拍")
+        if (list->rowPath(i).endsWith("/" + folder))
             row = i;
     }
     QVERIFY(row >= 0);
@@ -1354,10 +1367,13 @@ void TestUnit1::openedFolderIsRemembered()
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
-    const QString opened = QDir(m_dir->path()).absolutePath() + "/2024-05-18 婚礼 外拍";
+    const QString opened = QDir(m_dir->path()).absolutePath() + "/" + folder;
     QCOMPARE(list->directory(), opened);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), opened);
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+
+    makeForm(QByteArray()); // the next start, from the file as written
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), opened);
 }
 
 void TestUnit1::settingsFallBackToTheUser_data()
