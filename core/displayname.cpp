@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "displayname.h"
 
+#include <QChar>
+
 namespace
 {
 
@@ -114,10 +116,27 @@ void appendUtf8(QByteArray &bytes, char32_t c)
 
 bool isEscapedCharacter(char32_t c)
 {
-    // Controls, and what a text box changes or draws as nothing: the no-break
-    // space, the soft hyphen, zero-width and direction marks, line and
-    // paragraph separators, the text engine's own non-characters, the BOM.
+    // Controls, and what a text box changes or draws as nothing or as a
+    // blank: format characters (the soft hyphen, zero-width and direction
+    // marks, the Arabic letter mark, the BOM), every space but the plain
+    // one (no-break, ideographic…), line and paragraph separators, the
+    // Hangul fillers, the object replacement character, and the text
+    // engine's own non-characters. "IMG_1" with a mark drawn as nothing
+    // must not read as "IMG_1".
     if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD)
+        return true;
+    if (c >= 0x80) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Format:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0xFFFC)
         return true;
     if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
         (c >= 0x2060 && c <= 0x206F))

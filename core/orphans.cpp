@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -113,14 +114,47 @@ template <typename Visit> void forEachBase(const NameList &names, const ViewSet 
     }
 }
 
+// Whether NFC could change a name: only characters from U+0300 on (the
+// combining marks and what composes with them, and a few singletons) ever do,
+// so camera names are never looked at again.
+bool mayChangeUnderNfc(QStringView name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x300)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
                      QList<qsizetype> *rawIndexes)
 {
     ViewSet jpgBases(jpgNames.size());
-    forEachBase(jpgNames, jpgBases,
-                [&](QStringView base, quint64 hash) { jpgBases.insert(base, hash); });
+    // A name written on a Mac comes decomposed (NFD): "café" as "cafe" and a
+    // combining accent. It is the same name to the photographer, so a RAW
+    // file and a JPG whose base names are one name in NFC are twins. This
+    // only ever keeps more files.
+    std::deque<QString> composed; // the NFC forms the set's views point into
+    forEachBase(jpgNames, jpgBases, [&](QStringView base, quint64 hash) {
+        jpgBases.insert(base, hash);
+        if (mayChangeUnderNfc(base)) {
+            QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+            if (nfc != base) {
+                composed.push_back(std::move(nfc));
+                jpgBases.insert(composed.back(), ViewSet::hashOf(composed.back()));
+            }
+        }
+    });
+    auto hasTwin = [&](QStringView base, quint64 hash) {
+        if (jpgBases.contains(base, hash))
+            return true;
+        if (!mayChangeUnderNfc(base))
+            return false;
+        const QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+        return nfc != base && jpgBases.contains(nfc, ViewSet::hashOf(nfc));
+    };
 
     NameList pending;
     pending.reserve(rawNames.size(),
@@ -130,7 +164,7 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
     qsizetype index = 0;
     forEachBase(rawNames, jpgBases, [&](QStringView base, quint64 hash) {
         const qsizetype raw = index++;
-        if (jpgBases.contains(base, hash))
+        if (hasTwin(base, hash))
             return;
         pending.buffer().append(base).append(u'.').append(fileType);
         pending.keepPending();

@@ -124,6 +124,22 @@ void TestCore::orphans_data()
         << QStringList{} << QStringList{"a.NEF", "b.NEF"} << "NEF" << QStringList{"a.NEF", "b.NEF"};
     QTest::newRow("empty token") << QStringList{} << QStringList{"README"} << ""
                                  << QStringList{"README."};
+    // One name in NFC and in NFD (as a Mac writes it) is one name.
+    QTest::newRow("RAW in NFD, JPG in NFC")
+        << QStringList{"caf\u00E9.JPG"} << QStringList{"cafe\u0301.CR2"} << "CR2" << QStringList{};
+    QTest::newRow("RAW in NFC, JPG in NFD")
+        << QStringList{"caf\u00E9.JPG"} << QStringList{"caf\u00E9.CR2"} << "CR2" << QStringList{};
+    QTest::newRow("JPG in NFD, RAW in NFC")
+        << QStringList{"cafe\u0301.JPG"} << QStringList{"caf\u00E9.CR2"} << "CR2" << QStringList{};
+    QTest::newRow("Hangul in NFD") << QStringList{"\u1112\u1161\u11AB.JPG"}
+                                   << QStringList{"\uD55C.ARW"} << "ARW" << QStringList{};
+    QTest::newRow("another accent is another name")
+        << QStringList{"caf\u00E8.JPG"} << QStringList{"cafe\u0301.CR2"} << "CR2"
+        << QStringList{"cafe\u0301.CR2"};
+    // NFC only: a compatibility form (the ligature "ﬁ") is not the letters.
+    QTest::newRow("a ligature is not its letters")
+        << QStringList{"\uFB01le.JPG"} << QStringList{"file.CR2"} << "CR2"
+        << QStringList{"file.CR2"};
 }
 
 void TestCore::orphans()
@@ -356,6 +372,20 @@ void TestCore::displayNames_data()
     QTest::newRow("supplementary non-character")
         << QByteArray("\xF0\x9F\xBF\xBF") << "\\xF0\\x9F\\xBF\\xBF";
     QTest::newRow("emoji is itself") << QByteArray("\xF0\x9F\x93\xB7") << "\U0001F4F7";
+    // Drawn as nothing or as a blank: "IMG_1" with any of them must not read
+    // as "IMG_1" or "IMG_1 ".
+    QTest::newRow("Arabic letter mark") << QByteArray("IMG_1\xD8\x9C.CR2") << "IMG_1\\u061C.CR2";
+    QTest::newRow("zero-width joiner") << QByteArray("IMG_1\xE2\x80\x8D.CR2") << "IMG_1\\u200D.CR2";
+    QTest::newRow("ideographic space") << QByteArray("婚礼\xE3\x80\x80") << "婚礼\\u3000";
+    QTest::newRow("en quad") << QByteArray("a\xE2\x80\x80"
+                                           "b")
+                             << "a\\u2000b";
+    QTest::newRow("Hangul filler") << QByteArray("IMG_1\xE3\x85\xA4.CR2") << "IMG_1\\u3164.CR2";
+    QTest::newRow("object replacement")
+        << QByteArray("IMG_1\xEF\xBF\xBC.CR2") << "IMG_1\\uFFFC.CR2";
+    QTest::newRow("a language tag, above U+FFFF")
+        << QByteArray("a\xF3\xA0\x80\x81") << "a\\xF3\\xA0\\x80\\x81";
+    QTest::newRow("a combining accent is itself") << QByteArray("cafe\xCC\x81") << "cafe\u0301";
 }
 
 void TestCore::displayNames()

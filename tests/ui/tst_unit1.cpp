@@ -1352,9 +1352,10 @@ void TestUnit1::openedFolderIsRemembered()
         QVERIFY(QDir().mkpath(m_dir->path() + "/" + name));
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
     auto *list = child<DirectoryListBox>("DirectoryListBox1");
+    const QString shown = displayName(folder.toUtf8()); // a space drawn as a blank is escaped
     int row = -1;
     for (int i = 0; i < list->count(); ++i) {
-        if (list->rowPath(i).endsWith("/" + folder))
+        if (list->rowPath(i).endsWith("/" + shown))
             row = i;
     }
     QVERIFY(row >= 0);
@@ -1367,7 +1368,7 @@ void TestUnit1::openedFolderIsRemembered()
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
-    const QString opened = QDir(m_dir->path()).absolutePath() + "/" + folder;
+    const QString opened = QDir(m_dir->path()).absolutePath() + "/" + shown;
     QCOMPARE(list->directory(), opened);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), opened);
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
