@@ -37,7 +37,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
                  "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
-                 "       startup INI | preview DIR [MB]\n");
+                 "       startup INI | preview DIR [MB] | window-confirm DIR INI\n");
     return 2;
 }
 
@@ -257,6 +257,36 @@ int main(int argc, char *argv[])
         getrusage(RUSAGE_SELF, &usage);
         print("peak_rss_mb", double(usage.ru_maxrss) / 1024.0);
         return 0;
+    }
+    if (command == "window-confirm" && argc == 4) {
+        // From a click on the removal button to the question, for every
+        // listed line; answered no, so nothing moves.
+        struct Refuse : RemovalDialogs {
+            QElapsedTimer *timer = nullptr;
+            double askedMs = -1;
+            int files = 0;
+            bool confirmRemoval(const RemovalSummary &summary) override
+            {
+                askedMs = ms(*timer);
+                files = summary.fileCount;
+                return false;
+            }
+            bool progress(int, int) override { return true; }
+            void reportNotMoved(const QList<NotMoved> &) override {}
+        } refuse;
+        QElapsedTimer timer;
+        refuse.timer = &timer;
+        TForm1 form(TForm1Services{nullptr, &refuse, QFile::decodeName(argv[3])});
+        form.show();
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        timer.start();
+        form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        print("confirm_ms", refuse.askedMs);
+        print("confirm_files", refuse.files);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        print("peak_rss_mb", double(usage.ru_maxrss) / 1024.0);
+        return refuse.files > 0 ? 0 : 1;
     }
     return usage();
 }

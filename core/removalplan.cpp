@@ -31,6 +31,18 @@ bool isRefused(const QByteArray &name)
     return name == "." || name == ".." || name.contains('/') || name.contains('\0');
 }
 
+// The same of a line of text. Without a backslash or a surrogate (a lone one
+// reads as a NUL), a line names its own UTF-8, which holds '/' or a NUL
+// exactly where the text does.
+bool isRefusedLine(QStringView line)
+{
+    for (const QChar c : line) {
+        if (c == u'\\' || c.isSurrogate())
+            return isRefused(nameFromDisplay(line));
+    }
+    return line == u"." || line == u".." || line.contains(u'/') || line.contains(QChar(0));
+}
+
 } // namespace
 
 QStringView trimPasted(QStringView line)
@@ -68,14 +80,19 @@ LinePlan planOfEntry(const QList<EntryKind> &kinds, qsizetype entry)
 
 RemovalPlanner::RemovalPlanner(const NameList &entries, const QList<EntryKind> &kinds,
                                const NameList &listed, const QList<qsizetype> &listedEntries)
-    : m_entries(entries), m_kinds(kinds)
+    : m_entries(entries), m_kinds(kinds), m_listedLines(listed), m_listedEntries(listedEntries)
 {
-    m_exact.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        m_exact.insert(entries.at(i), i);
-    m_listed.reserve(listed.size());
-    for (qsizetype i = 0; i < listed.size(); ++i)
-        m_listed.insert(listed.at(i), listedEntries.at(i));
+}
+
+void RemovalPlanner::buildTables() const
+{
+    m_tables = std::make_unique<Tables>();
+    m_tables->exact.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        m_tables->exact.insert(m_entries.at(i), i);
+    m_tables->listed.reserve(m_listedLines.size());
+    for (qsizetype i = 0; i < m_listedLines.size(); ++i)
+        m_tables->listed.insert(m_listedLines.at(i), m_listedEntries.at(i));
 }
 
 RemovalPlanner::~RemovalPlanner() = default;
@@ -96,11 +113,14 @@ void RemovalPlanner::buildFolded() const
 qsizetype RemovalPlanner::find(QStringView line, bool *ambiguous) const
 {
     *ambiguous = false;
-    if (const auto it = m_listed.constFind(line); it != m_listed.constEnd())
+    if (!m_tables)
+        buildTables();
+    if (const auto it = m_tables->listed.constFind(line); it != m_tables->listed.constEnd())
         return it.value();
     // The name as the scan would show it: a typed "\x41" is "A".
     const QString shown = displayName(nameFromDisplay(line));
-    if (const auto it = m_exact.constFind(QStringView(shown)); it != m_exact.constEnd())
+    if (const auto it = m_tables->exact.constFind(QStringView(shown));
+        it != m_tables->exact.constEnd())
         return it.value();
     if (!m_folded)
         buildFolded();
@@ -120,7 +140,7 @@ LinePlan RemovalPlanner::resolve(QStringView line) const
         plan.fate = LineFate::Blank;
         return plan;
     }
-    if (isRefused(nameFromDisplay(line))) {
+    if (isRefusedLine(line)) {
         plan.fate = LineFate::Refused;
         return plan;
     }
@@ -128,7 +148,7 @@ LinePlan RemovalPlanner::resolve(QStringView line) const
     qsizetype entry = find(line, &ambiguous);
     // A file whose name really has the blank wins; only then is it dropped.
     if (entry < 0 && !ambiguous && trimmed.size() != line.size()) {
-        if (isRefused(nameFromDisplay(trimmed))) {
+        if (isRefusedLine(trimmed)) {
             plan.fate = LineFate::Refused;
             return plan;
         }
@@ -153,7 +173,7 @@ std::optional<LinePlan> RemovalPlanner::resolveInPlace(const NameList &listed,
     // The scan's lines are unique and name no path: one still at its place
     // and unchanged is found first by resolve() too, and leads to its entry.
     if (position < 0 || position >= listed.size() || listed.at(position) != line ||
-        trimPasted(line).isEmpty() || isRefused(nameFromDisplay(line)))
+        trimPasted(line).isEmpty() || isRefusedLine(line))
         return std::nullopt;
     return planOfEntry(kinds, listedEntries.at(position));
 }
@@ -162,16 +182,21 @@ QList<LinePlan> RemovalPlanner::plan(const QStringList &lines) const
 {
     QList<LinePlan> plans;
     plans.reserve(lines.size());
-    QHash<qsizetype, qsizetype> lineOfEntry; // entry -> the first line that names it
+    // Per entry, the first line that names it. A list as the scan left it
+    // (a million lines, say) is resolved line by line in place, with no
+    // table made at all.
+    QList<qsizetype> lineOfEntry(m_entries.size(), -1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        LinePlan plan = resolve(lines[i]);
-        if (plan.entry >= 0) {
-            const auto first = lineOfEntry.constFind(plan.entry);
-            if (first != lineOfEntry.constEnd()) {
+        std::optional<LinePlan> inPlace =
+            resolveInPlace(m_listedLines, m_listedEntries, m_kinds, i, lines[i]);
+        LinePlan plan = inPlace ? *inPlace : resolve(lines[i]);
+        if (plan.entry >= 0 && plan.entry < lineOfEntry.size()) {
+            qsizetype &first = lineOfEntry[plan.entry];
+            if (first >= 0) {
                 plan.fate = LineFate::Repeated;
-                plan.firstLine = first.value();
+                plan.firstLine = first;
             } else {
-                lineOfEntry.insert(plan.entry, i);
+                first = i;
             }
         }
         plans.append(plan);

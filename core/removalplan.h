@@ -75,10 +75,18 @@ private:
 
     static constexpr qsizetype Several = -2;
 
+    void buildTables() const;
+
     const NameList &m_entries;
     const QList<EntryKind> &m_kinds;
-    QHash<QStringView, qsizetype> m_exact;
-    QHash<QStringView, qsizetype> m_listed;
+    const NameList &m_listedLines;
+    const QList<qsizetype> &m_listedEntries;
+    struct Tables {
+        QHash<QStringView, qsizetype> exact;
+        QHash<QStringView, qsizetype> listed;
+    };
+    // Built on the first line that is not where the scan listed it.
+    mutable std::unique_ptr<Tables> m_tables;
     mutable std::unique_ptr<QHash<QString, qsizetype>> m_folded; // built on first need
 };
 

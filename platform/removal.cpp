@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -84,6 +86,7 @@ void RemovalRequest::plan(const QStringList &lines)
     const RemovalPlanner planner(m_scan.raw.names, m_scan.raw.kinds, m_scan.pendingLines,
                                  m_scan.pendingEntries);
     const QList<LinePlan> plans = planner.plan(lines);
+    m_items.reserve(from + lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RemovalItem item;
         item.line = lines[i];
@@ -92,7 +95,6 @@ void RemovalRequest::plan(const QStringList &lines)
         if (plan.entry >= 0) {
             item.entry = plan.entry;
             item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
-            item.failure.path = joinedPath(m_scan.raw.path, item.name);
             if (plan.fate == LineFate::Repeated)
                 item.sameAs = from + plan.firstLine;
         }
@@ -120,11 +122,10 @@ void RemovalRequest::plan(const QStringList &lines)
             item.line = m_scan.raw.names.at(entry).toString();
             item.entry = entry;
             item.name = nameFromDisplay(item.line);
-            item.failure.path = joinedPath(m_scan.raw.path, item.name);
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
-            m_items.append(item);
+            m_items.append(std::move(item));
         }
     }
     check(from);
@@ -147,26 +148,33 @@ void RemovalRequest::checkTwins(qsizetype from)
     const NameList pictures = listFilesByPattern(joinPath(m_scan.jpgFolder, twinPictureMask()));
     QList<qsizetype> orphans;
     findOrphans(pictures, names, m_scan.fileType, &orphans);
-    QSet<qsizetype> stillOrphans(orphans.begin(), orphans.end());
-    const QSet<qsizetype> listed(m_scan.pendingEntries.begin(), m_scan.pendingEntries.end());
+    QList<bool> stillOrphan(files.size(), false);
+    for (const qsizetype f : orphans)
+        stillOrphan[f] = true;
+    QList<bool> listed(m_scan.raw.names.size(), false);
+    for (const qsizetype entry : m_scan.pendingEntries)
+        listed[entry] = true;
     for (qsizetype f = 0; f < files.size(); ++f) {
         RemovalItem &item = m_items[files[f]];
-        if (stillOrphans.contains(f))
+        if (stillOrphan[f])
             continue;
         // Listed for want of a twin, and the twin is back (restored from the
         // trash, or another card with the same names): it stays. A typed
         // line's file may go, once the user has been told.
-        if (listed.contains(item.entry))
-            item.failure = Failure{Problem::TwinBack, 0, item.failure.path, -1};
+        if (listed[item.entry])
+            item.failure = Failure{Problem::TwinBack, 0, {}, -1};
         else
             item.twinPresent = true;
     }
 }
 
-// A line naming a file an earlier line named shares that line's fate.
+// A line naming a file an earlier line named shares that line's fate. A
+// file that stays is reported by its path, made only for those.
 void RemovalRequest::shareFates()
 {
     for (RemovalItem &item : m_items) {
+        if (item.failure.problem != Problem::None && item.failure.path.isEmpty() && item.entry >= 0)
+            item.failure.path = joinedPath(m_scan.raw.path, item.name);
         if (item.sameAs < 0)
             continue;
         const RemovalItem &first = m_items[item.sameAs];
@@ -250,61 +258,89 @@ void RemovalRequest::check(qsizetype from)
         m_place = m_trash.locate(m_folderFd, m_canonicalFolder);
     }
 
-    // Each entry as the folder lists it now, against what the scan saw.
-    QHash<QStringView, quint64> inodeNow;
+    // Each entry as the folder lists it now, against what the scan saw. An
+    // unchanged folder lists its names in the same order again, so an entry
+    // is first looked for at its old place, and only then by name.
     FolderSnapshot now;
-    if (lasting) {
+    std::unique_ptr<QHash<QStringView, quint64>> inodeByName; // made on first need
+    auto inodeNow = [&](qsizetype entry) -> std::optional<quint64> {
+        if (entry < now.names.size() && now.names.at(entry) == scanned.names.at(entry))
+            return now.inodes[entry];
+        if (!inodeByName) {
+            inodeByName = std::make_unique<QHash<QStringView, quint64>>();
+            inodeByName->reserve(now.names.size());
+            for (qsizetype i = 0; i < now.names.size(); ++i)
+                inodeByName->insert(now.names.at(i), now.inodes[i]);
+        }
+        const auto found = inodeByName->constFind(scanned.names.at(entry));
+        return found == inodeByName->constEnd() ? std::nullopt : std::optional(found.value());
+    };
+    if (lasting)
         now = readFolder(m_folderFd, folder);
-        inodeNow.reserve(now.names.size());
-        for (qsizetype i = 0; i < now.names.size(); ++i)
-            inodeNow.insert(now.names.at(i), now.inodes[i]);
-    }
-
+    RemovalItem *const items = m_items.data();
+    QList<qsizetype> toLook;
     for (qsizetype i = from; i < m_items.size(); ++i) {
-        RemovalItem &item = m_items[i];
+        RemovalItem &item = items[i];
         if (!toMove(item))
             continue;
         if (lasting) {
-            const QString shown = displayName(item.name);
-            const auto found = inodeNow.constFind(QStringView(shown));
-            if (found == inodeNow.constEnd()) {
+            const std::optional<quint64> inode = inodeNow(item.entry);
+            if (!inode) {
                 item.failure.problem = Problem::Gone;
                 continue;
             }
-            if (found.value() != scanned.inodes[item.entry]) {
+            if (*inode != scanned.inodes[item.entry]) {
                 item.failure.problem = Problem::Changed;
                 continue;
             }
         }
-        struct stat st;
-        if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            item.failure = lookFailed(errno, item.failure.path);
-            continue;
+        toLook.append(i);
+    }
+
+    // One look at each file, which on a large list is most of the time:
+    // shared between two threads there, each item its own.
+    auto look = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            RemovalItem &item = items[toLook[k]];
+            struct stat st;
+            if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, item.name));
+                continue;
+            }
+            const FileIdentity identity = identityOf(st);
+            // A file the scan listed is held to what the scan saw; a sidecar or a
+            // typed line's file to what this look sees, which the user then agrees to.
+            const auto seen = scanned.seen.constFind(item.entry);
+            if (!lasting && seen != scanned.seen.constEnd() &&
+                !isSameFile(seen.value(), identity, scanned.rules)) {
+                item.failure.problem = Problem::Changed;
+                continue;
+            }
+            struct stat target;
+            if (S_ISDIR(st.st_mode) ||
+                (S_ISLNK(st.st_mode) &&
+                 fstatat(m_folderFd, item.name.constData(), &target, 0) == 0 &&
+                 S_ISDIR(target.st_mode))) {
+                item.failure.problem = Problem::Folder;
+                continue;
+            }
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+                item.failure.problem = Problem::NotAFile;
+                continue;
+            }
+            item.size = st.st_size;
+            item.checked = identity;
+            if (!m_place.usable)
+                item.failure = m_place.failure;
         }
-        const FileIdentity identity = identityOf(st);
-        // A file the scan listed is held to what the scan saw; a sidecar or a
-        // typed line's file to what this look sees, which the user then agrees to.
-        const auto seen = scanned.seen.constFind(item.entry);
-        if (!lasting && seen != scanned.seen.constEnd() &&
-            !isSameFile(seen.value(), identity, scanned.rules)) {
-            item.failure.problem = Problem::Changed;
-            continue;
-        }
-        struct stat target;
-        if (S_ISDIR(st.st_mode) ||
-            (S_ISLNK(st.st_mode) && fstatat(m_folderFd, item.name.constData(), &target, 0) == 0 &&
-             S_ISDIR(target.st_mode))) {
-            item.failure.problem = Problem::Folder;
-            continue;
-        }
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            item.failure.problem = Problem::NotAFile;
-            continue;
-        }
-        item.size = st.st_size;
-        item.checked = identity;
-        if (!m_place.usable)
-            item.failure = m_place.failure;
+    };
+    const qsizetype half = toLook.size() / 2;
+    if (half < 20000) {
+        look(0, toLook.size());
+    } else {
+        std::thread other(look, half, toLook.size());
+        look(0, half);
+        other.join();
     }
 }
 
@@ -340,7 +376,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
     if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        item.failure = lookFailed(errno, item.failure.path);
+        item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, item.name));
         return false;
     }
     if (!isSameFile(item.checked, identityOf(st), m_scan.raw.rules) ||

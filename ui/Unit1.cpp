@@ -690,6 +690,10 @@ void TForm1::Button2Click()
     // Each line is a name inside the RAW folder the scan read.
     const QString prefix = joinPath(scannedRawFolder(), QString());
     QString str1;
+    qsizetype length = 1;
+    for (const QString &line : lines)
+        length += prefix.size() + line.size() + 1;
+    str1.reserve(length);
     bool anyLine = false;
     for (const QString &line : lines) {
         if (trimPasted(line).isEmpty())
@@ -697,7 +701,7 @@ void TForm1::Button2Click()
         anyLine = true;
         // A NUL would cut the path list; such a line names no file anyway.
         if (!line.contains(QChar(0)))
-            str1 += prefix + line + QChar(0);
+            str1.append(prefix).append(line).append(QChar(0));
     }
     RemovalResult result;
     if (!str1.isEmpty()) {
@@ -749,15 +753,20 @@ void TForm1::Button2Click()
 RemovalResult TForm1::MyDelFile(const QString &DFile)
 {
     RemovalResult result;
-    const QStringList paths = DFile.split(QChar(0), Qt::SkipEmptyParts);
+    // The paths one by one, never all at once: a list of a million lines
+    // is large enough already.
+    auto forEachPath = [&DFile](auto visit) {
+        for (const QStringView path : QStringTokenizer(DFile, QChar(0), Qt::SkipEmptyParts))
+            visit(path);
+    };
     if (!m_scan) {
         const QString prefix = joinPath(scannedRawFolder(), QString());
-        for (const QString &path : paths) {
+        forEachPath([&](QStringView path) {
             RemovalItem item;
-            item.line = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+            item.line = (path.startsWith(prefix) ? path.mid(prefix.size()) : path).toString();
             item.failure.problem = Problem::NotScanned;
             result.byLine.insert(item.line, item);
-        }
+        });
         return result;
     }
 
@@ -765,12 +774,12 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     RemovalRequest request(*m_scan);
     const QString prefix = joinPath(m_scan->rawFolder, QString());
     QStringList names;
-    for (const QString &path : paths) {
+    forEachPath([&](QStringView path) {
         if (path.startsWith(prefix))
-            names.append(path.mid(prefix.size()));
+            names.append(path.mid(prefix.size()).toString());
         else
-            request.refuseOutside(path);
-    }
+            request.refuseOutside(path.toString());
+    });
     request.plan(names);
 
     const RemovalSummary summary = request.summary();

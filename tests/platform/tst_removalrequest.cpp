@@ -13,6 +13,7 @@
 
 #include "testfiles.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ private slots:
     void cardUnderMemoryPressure();
     void serialOfRealFileSystems_data();
     void serialOfRealFileSystems();
+    void longListLookedAtInHalves();
     void anotherCardInTheReader_data();
     void anotherCardInTheReader();
 
@@ -450,6 +452,48 @@ void TestRemovalRequest::serialOfRealFileSystems()
     QVERIFY(!expected.isEmpty());
     QVERIFY(img.open(QIODevice::ReadOnly));
     QCOMPARE(volumeSerial(img.read(512)), expected);
+}
+
+// A list long enough to be looked at by two threads: each file is judged
+// on its own, wherever it falls, and the folder read again is matched by
+// name when its order changed.
+void TestRemovalRequest::longListLookedAtInHalves()
+{
+    const QString raw = m_dir->path() + "/shoot/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    const int n = 45000;
+    auto name = [](int i) { return QString("IMG_%1.CR2").arg(i, 5, 10, QChar('0')); };
+    for (int i = 0; i < n; ++i) {
+        QFile file(raw + "/" + name(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ShootScan scan = scanShoot(m_dir->path() + "/shoot", "CR2");
+    QCOMPARE(scan.pendingLines.size(), n);
+    // One gone from each half, one replaced by another file of its name, one
+    // grown, and a new file that changes the folder's order.
+    QVERIFY(QFile::remove(raw + "/" + name(10)));
+    QVERIFY(QFile::remove(raw + "/" + name(44000)));
+    // Made before the old one goes, so it cannot be given the old number.
+    writeAll(raw + "/replacement", "another file");
+    QVERIFY(::rename(QFile::encodeName(raw + "/replacement").constData(),
+                     QFile::encodeName(raw + "/" + name(30000)).constData()) == 0);
+    writeAll(raw + "/" + name(20000), "grown");
+    writeAll(raw + "/IMG_new.CR2", "new");
+
+    RemovalRequest request(scan);
+    request.plan(scan.pendingLines.toStringList());
+    QCOMPARE(request.summary().fileCount, n - 3);
+    QCOMPARE(request.summary().totalBytes, qint64(5));
+    QHash<QString, Problem> failed;
+    for (const RemovalItem &item : request.items()) {
+        if (item.failure.problem != Problem::None)
+            failed.insert(item.line, item.failure.problem);
+        else
+            QVERIFY(item.checked.kind == EntryKind::File);
+    }
+    const QHash<QString, Problem> expected{
+        {name(10), Problem::Gone}, {name(44000), Problem::Gone}, {name(30000), Problem::Changed}};
+    QCOMPARE(failed, expected);
 }
 
 void TestRemovalRequest::anotherCardInTheReader_data()
