@@ -267,6 +267,7 @@ TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quin
             error = errno == ENOENT ? cannotCreateIn(shared) : errno;
         if (!error) {
             place.usable = true;
+            place.shared = true;
             place.trashDir = mine;
             return place;
         }
@@ -292,7 +293,72 @@ TrashPlace TrashRequest::findVolumeTrash(const QByteArray &canonicalFolder, quin
     return place;
 }
 
-TrashRequest::Can *TrashRequest::open(const TrashPlace &place, Failure *failure)
+namespace
+{
+
+// Opens (making its last folder where missing) the volume trash a place
+// names, one name at a time from the volume's top folder, never through a
+// link, and checks each folder on what was opened: the trash found before
+// the confirmation may have been swapped since, for a link to a folder
+// elsewhere on the volume or on another. Then nothing is made or moved
+// there. The fd, or -1 with the errno and the path it failed at.
+int openVolumeTrash(const TrashPlace &place, dev_t device, int *error, QByteArray *at)
+{
+    const QByteArray uid = QByteArray::number(getuid());
+    int top = -1, shared = -1, trash = -1;
+    auto closeAll = [&] {
+        for (const int fd : {top, shared})
+            if (fd >= 0)
+                close(fd);
+    };
+    auto fail = [&](int code, const QByteArray &path) {
+        closeAll();
+        if (trash >= 0)
+            close(trash);
+        *error = code;
+        *at = path;
+        return -1;
+    };
+    struct stat st;
+    top = ::open(place.topdir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        return fail(errno, place.topdir);
+    if (fstat(top, &st) != 0)
+        return fail(errno, place.topdir);
+    if (st.st_dev != device)
+        return fail(EXDEV, place.topdir);
+    int parent = top;
+    QByteArray name = ".Trash-" + uid;
+    QByteArray path = joinedPath(place.topdir, name);
+    if (place.shared) {
+        const QByteArray sharedPath = joinedPath(place.topdir, ".Trash");
+        shared = openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (shared < 0)
+            return fail(errno, sharedPath);
+        if (fstat(shared, &st) != 0)
+            return fail(errno, sharedPath);
+        if (st.st_dev != device || !(st.st_mode & S_ISVTX))
+            return fail(EPERM, sharedPath);
+        parent = shared;
+        name = uid;
+        path = joinedPath(sharedPath, uid);
+    }
+    if (mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(errno, path);
+    trash = openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (trash < 0)
+        return fail(errno, path);
+    if (fstat(trash, &st) != 0)
+        return fail(errno, path);
+    if (st.st_dev != device || st.st_uid != getuid())
+        return fail(EPERM, path);
+    closeAll();
+    return trash;
+}
+
+} // namespace
+
+TrashRequest::Can *TrashRequest::open(const TrashPlace &place, dev_t device, Failure *failure)
 {
     if (const auto it = m_cans.find(place.trashDir); it != m_cans.end())
         return it->second.get();
@@ -309,25 +375,19 @@ TrashRequest::Can *TrashRequest::open(const TrashPlace &place, Failure *failure)
 
     // Made only now, after the user said yes: private, and never through a link.
     QByteArray at;
+    int trashFd = -1;
     if (place.home) {
         if (const int error = makePrivateFolders(place.trashDir, &at))
             return fail(error, at);
-    } else if (mkdir(place.trashDir.constData(), 0700) != 0 && errno != EEXIST) {
-        return fail(errno, place.trashDir);
-    }
-    const int trashFd =
-        ::open(place.trashDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (trashFd < 0)
-        return fail(errno, place.trashDir);
-    struct stat st;
-    if (fstat(trashFd, &st) != 0) {
-        const int error = errno;
-        close(trashFd);
-        return fail(error, place.trashDir);
-    }
-    if (!place.home && st.st_uid != getuid()) {
-        close(trashFd);
-        return fail(EPERM, place.trashDir);
+        trashFd =
+            ::open(place.trashDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (trashFd < 0)
+            return fail(errno, place.trashDir);
+    } else {
+        int error = 0;
+        trashFd = openVolumeTrash(place, device, &error, &at);
+        if (trashFd < 0)
+            return fail(error, at);
     }
     auto can = std::make_unique<Can>();
     can->path = place.trashDir;
@@ -357,7 +417,12 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         outcome.failure = place.failure;
         return outcome;
     }
-    Can *can = open(place, &outcome.failure);
+    struct stat folder;
+    if (fstat(folderFd, &folder) != 0) {
+        outcome.failure = failed(Problem::NotMoved, errno, canonicalFolder);
+        return outcome;
+    }
+    Can *can = open(place, folder.st_dev, &outcome.failure);
     if (!can)
         return outcome;
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 
@@ -29,6 +31,7 @@ struct TrashPlace {
     bool home = false;   // the home trash; else the trash of the volume at `topdir`
     QByteArray trashDir; // the folder holding files/ and info/
     QByteArray topdir;   // the volume's top folder; empty for the home trash
+    bool shared = false; // the volume's $topdir/.Trash/$uid, not $topdir/.Trash-$uid
     Failure failure;     // why it cannot be used
 };
 
@@ -62,7 +65,7 @@ public:
 
 private:
     struct Can;
-    Can *open(const TrashPlace &place, Failure *failure);
+    Can *open(const TrashPlace &place, dev_t device, Failure *failure);
     TrashPlace findVolumeTrash(const QByteArray &canonicalFolder, quint64 mount);
 
     QByteArray m_homeTrash;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,8 @@ private slots:
     void otherErrorsFailAtOnce();
     void volumeTrash_data();
     void volumeTrash();
+    void trashSwappedBeforeTheMove_data();
+    void trashSwappedBeforeTheMove();
     void trashCliListsAndRestores();
     void findingChangesNothing();
     void homeTrashFaults_data();
@@ -341,6 +344,94 @@ void TestTrash::volumeTrash()
     QVERIFY(readAll(infoPath(trash, "婚礼 1.CR2")).contains("\nPath=" + relative + "\n"));
     if (used.startsWith(".Trash-"))
         QVERIFY(!QFileInfo::exists(volume + "/.Trash/" + uid));
+}
+
+void TestTrash::trashSwappedBeforeTheMove_data()
+{
+    QTest::addColumn<QString>("found"); // the trash when it was located: "shared" or "own"
+    QTest::addColumn<QString>("swap");  // what takes its place before the move
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("shared, left alone") << "shared"
+                                        << "" << true;
+    QTest::newRow("own, left alone") << "own"
+                                     << "" << true;
+    QTest::newRow(".Trash: a link on the volume") << "shared"
+                                                  << "link on the volume" << false;
+    QTest::newRow(".Trash: a link to another volume") << "shared"
+                                                      << "link elsewhere" << false;
+    QTest::newRow(".Trash: a folder without the sticky bit") << "shared"
+                                                             << "not sticky" << false;
+    QTest::newRow(".Trash/uid: a link on the volume") << "shared"
+                                                      << "uid link" << false;
+    QTest::newRow(".Trash-uid: a link on the volume") << "own"
+                                                      << "link on the volume" << false;
+    QTest::newRow(".Trash-uid: a link to another volume") << "own"
+                                                          << "link elsewhere" << false;
+}
+
+// Between finding a card's trash and the move (while the confirmation is
+// open), another user swaps the trash for a link or another folder. The
+// file moves only into the trash as found; nothing is made or moved
+// through the swap, on the volume or outside it.
+void TestTrash::trashSwappedBeforeTheMove()
+{
+    QFETCH(QString, found);
+    QFETCH(QString, swap);
+    QFETCH(bool, moved);
+    const QString volume = m_shoot->path() + "/card";
+    const QString elsewhere = m_shoot->path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(volume) && QDir().mkpath(elsewhere));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m", "card", volume}) != 0)
+        QSKIP("mounting a tmpfs was refused here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", volume}); });
+    const QString uid = QString::number(getuid());
+    const QString evil = volume + "/evil";
+    QVERIFY(QDir().mkpath(volume + "/DCIM") && QDir().mkpath(evil));
+    QVERIFY(chmod(QFile::encodeName(evil).constData(), 01777) == 0);
+    QVERIFY(chmod(QFile::encodeName(elsewhere).constData(), 01777) == 0);
+    const QString shared = volume + "/.Trash";
+    if (found == "shared") {
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    }
+    writeAll(volume + "/DCIM/IMG_1.CR2", "card data");
+
+    const QByteArray folder = QFile::encodeName(volume + "/DCIM");
+    const int folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folderFd >= 0);
+    auto closeFolder = qScopeGuard([&] { close(folderFd); });
+    TrashRequest request;
+    const TrashPlace place = request.locate(folderFd, folder);
+    QVERIFY(place.usable);
+    QCOMPARE(place.shared, found == "shared");
+
+    const QString trash = found == "shared" ? shared : volume + "/.Trash-" + uid;
+    auto replaceWithLink = [&](const QString &path, const QString &target) {
+        if (QFileInfo(path).isDir())
+            QVERIFY(QDir().rename(path, path + ".old"));
+        QVERIFY(QFile::link(target, path));
+    };
+    if (swap == "link on the volume") {
+        replaceWithLink(trash, evil);
+    } else if (swap == "link elsewhere") {
+        replaceWithLink(trash, elsewhere);
+    } else if (swap == "not sticky") {
+        QVERIFY(chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    } else if (swap == "uid link") {
+        QVERIFY(QFile::link(evil, shared + "/" + uid));
+    }
+
+    const TrashOutcome outcome = request.move(place, folderFd, folder, "IMG_1.CR2");
+    QCOMPARE(outcome.moved, moved);
+    QVERIFY(QDir(evil).isEmpty());
+    QVERIFY(QDir(elsewhere).isEmpty());
+    if (moved) {
+        const QString files = found == "shared" ? shared + "/" + uid : trash;
+        QCOMPARE(readAll(files + "/files/IMG_1.CR2"), QByteArray("card data"));
+    } else {
+        QVERIFY2(outcome.failure.problem == Problem::NoVolumeTrash, why(outcome).constData());
+        QCOMPARE(readAll(volume + "/DCIM/IMG_1.CR2"), QByteArray("card data"));
+    }
 }
 
 void TestTrash::trashCliListsAndRestores()
