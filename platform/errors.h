@@ -33,6 +33,7 @@ enum class Problem {
     SettingsTooLarge,    // the settings file is larger than any the program writes
     SettingsLineBreak,   // a value to save holds a line break, which would add lines
     FolderNotOpened,     // a folder of the folder list cannot be opened (errno, path)
+    NotAnswering,        // the user stopped waiting for a folder that did not answer (path)
     InsideTrash,         // the RAW folder is inside a trash: its files are there already
     BadTypeToken,        // a RAW type typed that is not 1 to 8 letters or digits (path: the text)
 };

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
+
+#include "busywait.h"
 #include "ui_Unit1.h"
 
 #include "displayname.h"
@@ -16,6 +18,7 @@
 #include "shootrules.h"
 #include "shootscan.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolTip>
 
 #include <sys/stat.h>
@@ -97,10 +101,14 @@ void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color
 namespace
 {
 
-bool isFolder(const QString &path)
+// Whether a path is a folder; nothing when it does not answer.
+std::optional<bool> isFolder(const QString &path)
 {
-    struct stat st;
-    return stat(nameFromDisplay(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const QByteArray bytes = nameFromDisplay(path);
+    return BusyWait::instance().run<bool>(path, [bytes] {
+        struct stat st;
+        return stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    });
 }
 
 } // namespace
@@ -241,6 +249,9 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
     try {
         handler();
     } catch (const PlatformError &error) {
+        // A wait the user stopped: the status says so, no box.
+        if (error.failure().problem == Problem::NotAnswering)
+            return;
         m_errors->showError(error.failure().problem == Problem::None
                                 ? error.message()
                                 : describeFailure(error.failure()));
@@ -309,6 +320,13 @@ void TForm1::wireEvents()
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { guarded([this] { Button1Click(); }); });
+    // A wait for a folder: told after a moment, and stopped by the scan button or Esc.
+    BusyWait &wait = BusyWait::instance();
+    wait.setStopControl(ui->Button1);
+    connect(&wait, &BusyWait::busyChanged, this, [this](bool busy) { showBusy(busy); });
+    connect(&wait, &BusyWait::notAnswering, this,
+            [this] { setStatus(ScanColor, notAnsweringStatus()); });
+    connect(&wait, &BusyWait::stopped, this, [this] { setStatus(ScanColor, stoppedStatus()); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] {
         guarded([this] { Button2Click(); });
         refocusAfter(ui->Button2);
@@ -558,6 +576,24 @@ QString TForm1::jpgFolder() const
     return ui->DirectoryListBox1->directory();
 }
 
+void TForm1::showBusy(bool busy)
+{
+    if (busy) {
+        m_busyStatus = ui->Label1->caption();
+        m_busyCaption = ui->Button1->text();
+        m_busyColor = ui->Label1->palette().color(QPalette::WindowText);
+        ui->Button1->setText(stopCaption());
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        setStatus(ScanColor, busyStatus());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    ui->Button1->setText(m_busyCaption);
+    // What the status said before; the handler that waited, or the stop,
+    // says what came of it after this.
+    setStatus(m_busyColor, m_busyStatus);
+}
+
 void TForm1::setStatus(const QColor &color, const QString &text)
 {
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
@@ -567,6 +603,11 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 
 void TForm1::Button1Click()
 {
+    // While a folder is waited for, the button stops the wait.
+    if (BusyWait::instance().busy()) {
+        BusyWait::instance().stop();
+        return;
+    }
     ui->Button2->setEnabled(!ui->Button2->isEnabled());
     ui->Memo_JPG->clear();
     ui->Memo_RAW->clear();
@@ -581,7 +622,15 @@ void TForm1::Button1Click()
         return;
     }
     // The scan is kept before its lines go in: they are previewed as they do.
-    m_scan = std::make_unique<ShootScan>(scanShoot(jpgFolder(), FileType));
+    const QString folder = jpgFolder();
+    const QString type = FileType;
+    std::optional<ShootScan> scan = BusyWait::instance().run<ShootScan>(
+        folder, [folder, type] { return scanShoot(folder, type); });
+    if (!scan) {
+        setStatus(ScanColor, stoppedStatus());
+        return;
+    }
+    m_scan = std::make_shared<ShootScan>(std::move(*scan));
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
     ui->Memo_del->setPlainText(m_scan->pendingLines.joined(u'\n'));
@@ -679,7 +728,12 @@ void TForm1::showStoredPicture()
 
 QString TForm1::scannedRawFolder() const
 {
-    return m_scan ? m_scan->rawFolder : resolveRawFolder(jpgFolder());
+    if (m_scan)
+        return m_scan->rawFolder;
+    const QString folder = jpgFolder();
+    return BusyWait::instance()
+        .run<QString>(folder, [folder] { return resolveRawFolder(folder); })
+        .value_or(joinPath(folder, QStringLiteral("RAW")));
 }
 
 void TForm1::Button2Click()
@@ -771,8 +825,12 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     }
 
     // A path leads only into the RAW folder the scan read, as a name there.
-    RemovalRequest request(*m_scan);
-    const QString prefix = joinPath(m_scan->rawFolder, QString());
+    // The request and the scan it reads are shared with the look at the
+    // files, which runs off the window's thread and may outlive a stop.
+    const std::shared_ptr<const ShootScan> scan = m_scan;
+    const auto shared = std::make_shared<RemovalRequest>(*scan);
+    RemovalRequest &request = *shared;
+    const QString prefix = joinPath(scan->rawFolder, QString());
     QStringList names;
     forEachPath([&](QStringView path) {
         if (path.startsWith(prefix))
@@ -780,7 +838,18 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
         else
             request.refuseOutside(path.toString());
     });
-    request.plan(names);
+    const bool planned = BusyWait::instance()
+                             .run<bool>(scan->rawFolder,
+                                        [scan, shared, names = std::move(names)] {
+                                            shared->plan(names);
+                                            return true;
+                                        })
+                             .has_value();
+    if (!planned) {
+        // Stopped while the folder did not answer: as a no, nothing moves.
+        result.asked = true;
+        return result;
+    }
 
     const RemovalSummary summary = request.summary();
     if (summary.fileCount > 0) {
@@ -867,8 +936,13 @@ void TForm1::mountsChanged()
 {
     // A card pulled out while its folder is shown: go to what is left of the
     // path, without a word.
+    // Not in the middle of a wait: once it is over.
+    if (BusyWait::instance().busy()) {
+        QTimer::singleShot(BusyWait::BusyAfterMs, this, &TForm1::mountsChanged);
+        return;
+    }
     const QString folder = ui->DirectoryListBox1->directory();
-    if (!isFolder(folder))
+    if (isFolder(folder) == false)
         guarded([&] { openNearest(folder); });
     // Files of a volume that is gone cannot be moved: say so at once, not
     // only when the user presses the button.
@@ -878,7 +952,7 @@ void TForm1::mountsChanged()
         setStatus(ScanColor, volumeGoneStatus());
     }
     // The card of the folder wanted is back: open it, as if it had always been there.
-    if (!m_wantedFolder.isEmpty() && isFolder(m_wantedFolder)) {
+    if (!m_wantedFolder.isEmpty() && isFolder(m_wantedFolder) == true) {
         const QString wanted = std::exchange(m_wantedFolder, QString());
         try {
             ui->DirectoryListBox1->setDirectory(wanted);

@@ -117,6 +117,7 @@ private:
     void placeStatus();
     void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
+    void showBusy(bool busy);
     QString jpgFolder() const;
     // The picture panel: the RAW file the cursor's line (or the line under
     // the mouse) names, resolved as the removal resolves it.
@@ -130,7 +131,7 @@ private:
     void forgetScan();
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<ShootScan> m_scan;
+    std::shared_ptr<ShootScan> m_scan; // shared with work on its folder that may outlive it
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<Previewer> m_previewer;
     QPixmap m_storedPicture;
@@ -147,6 +148,10 @@ private:
     QString m_typeTried;              // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     bool m_volumeGoneTold = false;
+    // While a folder is waited for: what the status and the scan button said before.
+    QString m_busyStatus;
+    QString m_busyCaption;
+    QColor m_busyColor;
     bool m_shown = false;
     bool m_outerSizeSet = false;
 };

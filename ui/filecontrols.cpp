@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filecontrols.h"
 
+#include "busywait.h"
 #include "plaintext.h"
 
 #include "displayname.h"
@@ -354,11 +355,26 @@ void DirectoryListBox::setDirectory(const QString &path)
     if (clean.isEmpty())
         clean = QStringLiteral("/");
     const QByteArray bytes = nameFromDisplay(clean);
-    DIR *dir = opendir(bytes.constData());
-    if (!dir)
-        throw PlatformError(Failure{Problem::FolderNotOpened, errno, bytes, -1});
-    closedir(dir);
+    // Opened and listed in one go off the window's thread: a share that
+    // stopped answering holds up the work, not the window.
+    struct Opened {
+        int error = 0;
+        QStringList subfolders;
+    };
+    const std::optional<Opened> opened =
+        BusyWait::instance().run<Opened>(clean, [bytes, clean]() -> Opened {
+            DIR *dir = opendir(bytes.constData());
+            if (!dir)
+                return {errno, {}};
+            closedir(dir);
+            return {0, listSubfolders(clean)};
+        });
+    if (!opened)
+        throw PlatformError(Failure{Problem::NotAnswering, 0, bytes, -1});
+    if (opened->error)
+        throw PlatformError(Failure{Problem::FolderNotOpened, opened->error, bytes, -1});
     m_directory = clean;
+    m_listed = {clean, opened->subfolders};
     m_filler.request();
     emit directoryChanged(m_directory);
 }
@@ -391,7 +407,17 @@ void DirectoryListBox::fill()
         addRow(openIcon, ++depth, part, path);
     }
     const int currentRow = count() - 1;
-    for (const QString &name : listSubfolders(m_directory)) {
+    // Listed when the folder was opened, else now (off the window's thread).
+    QStringList subfolders;
+    if (m_listed.first == m_directory) {
+        subfolders = std::exchange(m_listed, {}).second;
+    } else {
+        const QString folder = m_directory;
+        subfolders = BusyWait::instance()
+                         .run<QStringList>(folder, [folder] { return listSubfolders(folder); })
+                         .value_or(QStringList());
+    }
+    for (const QString &name : subfolders) {
         if (!name.startsWith(u'.'))
             addRow(closedIcon, depth + 1, name, joinPath(m_directory, name));
     }
@@ -497,8 +523,14 @@ void FileListBox::showEvent(QShowEvent *event)
 void FileListBox::fill()
 {
     m_filling = true;
-    m_model.setNames(m_directory.isEmpty() ? NameList()
-                                           : listFilesByPattern(joinPath(m_directory, m_mask)));
+    NameList names;
+    if (!m_directory.isEmpty()) {
+        const QString pattern = joinPath(m_directory, m_mask);
+        names = BusyWait::instance()
+                    .run<NameList>(m_directory, [pattern] { return listFilesByPattern(pattern); })
+                    .value_or(NameList());
+    }
+    m_model.setNames(std::move(names));
     m_filling = false;
 }
 

@@ -157,6 +157,7 @@ private:
     void fill();
 
     QString m_directory;
+    QPair<QString, QStringList> m_listed; // the subfolders of a folder just opened
     bool m_filling = false;
     FillWhenShown m_filler{this, [this] { fill(); }};
 };

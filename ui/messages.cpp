@@ -131,6 +131,8 @@ QString describeFailure(const Failure &failure)
         return QStringLiteral("RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。").arg(path);
     case Problem::InsideTrash:
         return QStringLiteral("RAW目录 %1 在回收站里面，其中的文件不能再移到回收站").arg(path);
+    case Problem::NotAnswering:
+        return QStringLiteral("文件夹“%1”没有响应，已停止等待").arg(path);
     case Problem::FolderNotOpened:
         return QStringLiteral("无法打开文件夹“%1”：%2").arg(path, why);
     case Problem::SettingsNotAFile:
@@ -279,6 +281,21 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
 QString volumeGoneStatus()
 {
     return QStringLiteral("扫描过的存储卡或卷\r已被移除，\r插回后请重新扫描");
+}
+
+QString busyStatus()
+{
+    return QStringLiteral("正在读取文件夹……\r按 Esc 或“停止”\r可不再等待");
+}
+
+QString notAnsweringStatus()
+{
+    return QStringLiteral("文件夹没有响应\r（网络共享或存储卡？），\r按 Esc 或“停止”\r可不再等待");
+}
+
+QString stoppedStatus()
+{
+    return QStringLiteral("已停止等待文件夹，\r什么都没有改动");
 }
 
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured)

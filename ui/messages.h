@@ -51,3 +51,13 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
 
 // Label1 when the card or volume the last scan read is no longer mounted.
 QString volumeGoneStatus();
+// While a folder is read for longer than a moment, when it has not answered
+// for seconds, and after the user stopped waiting.
+QString busyStatus();
+QString notAnsweringStatus();
+QString stoppedStatus();
+// The caption the scan button has while it stops a wait.
+inline QString stopCaption()
+{
+    return QStringLiteral("停 止");
+}

@@ -37,15 +37,14 @@ mkdir -p "$work/home" "$work/bin"
 cp "$program" "$work/bin/Vantorel"
 
 start_x() {
-    local display=
-    for n in $(seq 90 130); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
-    done
-    [ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-    Xvfb "$display" -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and names it once it takes
+    # connections: a number picked here could still belong to a server that
+    # is shutting down, which answers once and is gone.
+    Xvfb -displayfd 3 -screen 0 1440x960x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+    export DISPLAY=:$(head -n 1 "$work/display")
     xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
     # A real window manager, as on a desktop: frames, focus, resizing.
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -55,16 +54,20 @@ start_x() {
         sleep 0.1
     done
     # openbox names itself before it manages windows: a window mapped in
-    # between stays unmapped for good. Wait until it has framed a probe.
-    xclock -geometry 20x20+0+0 >/dev/null 2>&1 &
-    local probe=$! framed=
-    for _ in $(seq 100); do
-        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "# 0x" && { framed=1; break; }
-        sleep 0.1
+    # between stays unmapped for good. Map probes until one is framed.
+    local probe framed=
+    for _ in $(seq 10); do
+        xclock -geometry 20x20+0+0 >/dev/null 2>&1 &
+        probe=$!
+        for _ in $(seq 20); do
+            xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "# 0x" && { framed=1; break; }
+            sleep 0.1
+        done
+        kill "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        [ -n "$framed" ] && break
     done
-    kill "$probe" 2>/dev/null
-    wait "$probe" 2>/dev/null
-    [ -n "$framed" ] || { echo "SKIP: openbox manages no window"; exit 77; }
+    [ -n "$framed" ] || { echo "SKIP: openbox manages no window"; cat "$work/openbox.log"; exit 77; }
 }
 
 # Starts the program and waits for its window (in $window).

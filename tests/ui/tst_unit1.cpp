@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QHelpEvent>
@@ -23,10 +24,12 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include "testfiles.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +77,8 @@ private slots:
     void userVolumes();
     void cardsComeAndGo();
     void cardPulledAndPutBack();
+    void folderThatDoesNotAnswer_data();
+    void folderThatDoesNotAnswer();
     void typeChoice();
 
     // Scan
@@ -374,6 +379,9 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("RAW beside the JPGs") << scanStatus(1000000, type, true, {}, false, true);
     QTest::newRow("RAW beside no pictures") << scanStatus(1000000, type, true, {}, true, true);
     QTest::newRow("the card pulled") << volumeGoneStatus();
+    QTest::newRow("busy") << busyStatus();
+    QTest::newRow("not answering") << notAnsweringStatus();
+    QTest::newRow("stopped") << stoppedStatus();
     QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
@@ -694,6 +702,126 @@ void TestUnit1::cardsComeAndGo()
     QTRY_VERIFY_WITH_TIMEOUT(!drives->volumes().contains(card.path()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card.path(), 5000);
     QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::folderThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("stopAfterMs");
+    QTest::addColumn<QString>("toldBeforeStop");
+    QTest::newRow("scan, stopped by Esc") << "scan" << 800 << busyStatus();
+    QTest::newRow("scan, stopped by the button") << "scan button" << 800 << busyStatus();
+    QTest::newRow("scan, not answering") << "scan" << 5600 << notAnsweringStatus();
+    QTest::newRow("a folder opened") << "open" << 800 << busyStatus();
+    QTest::newRow("the files looked at before the confirmation") << "remove" << 800 << busyStatus();
+}
+
+// A card whose FUSE server is stopped stands for a share whose server went
+// away: whatever asks it waits in the kernel. The window goes on (its timers
+// run, it says it is busy, then that the folder does not answer), the user
+// stops the wait, and nothing has changed.
+void TestUnit1::folderThatDoesNotAnswer()
+{
+    QFETCH(QString, action);
+    QFETCH(int, stopAfterMs);
+    QFETCH(QString, toldBeforeStop);
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    const QString image = base + "/card.img";
+    const QString card = base + "/card";
+    QVERIFY(QDir().mkpath(card));
+    {
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly));
+        QVERIFY(img.resize(16 << 20));
+    }
+    if (QProcess::execute("mkfs.vfat", {"-n", "CARD", image}) != 0)
+        QSKIP("mkfs.vfat is missing (dosfstools)");
+    QProcess server;
+    server.start("fusefat", {"-f", "-o", "rw+", image, card});
+    if (!server.waitForStarted())
+        QSKIP("fusefat is missing");
+    auto stopServer = qScopeGuard([&] {
+        kill(pid_t(server.processId()), SIGCONT);
+        if (QProcess::execute("umount", {card}) != 0)
+            QProcess::execute("umount", {"-l", card});
+        server.waitForFinished(10000);
+    });
+    auto mounted = [&] {
+        return readAll("/proc/self/mountinfo").contains(" " + card.toUtf8() + " ");
+    };
+    for (int i = 0; i < 50 && !mounted(); ++i)
+        QTest::qWait(100);
+    if (!mounted())
+        QSKIP("FUSE is refused here");
+    const QString shoot = card + "/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot + "/RAW"));
+    QVERIFY(QDir().mkpath(shoot + "/later"));
+    writeAll(shoot + "/RAW/IMG_1.CR2", "raw");
+    makeForm("[Setting]\npath1=" + QFile::encodeName(shoot) + "\nFileType1=CR2\n");
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    QCOMPARE(folders->directory(), shoot);
+    if (action == "remove")
+        scan();
+    const QString listBefore = child<QPlainTextEdit>("Memo_del")->toPlainText();
+    const QString statusBefore = child<TLabel>("Label1")->caption();
+    auto *button = child<QPushButton>("Button1");
+    const QString caption = button->text();
+
+    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QString told, buttonWhileBusy;
+    QTimer::singleShot(stopAfterMs - 200, Qt::PreciseTimer, [&] {
+        told = child<TLabel>("Label1")->caption();
+        buttonWhileBusy = button->text();
+    });
+    QTimer::singleShot(stopAfterMs, Qt::PreciseTimer, [&] {
+        if (action == "scan button")
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : m_form.get(),
+                            Qt::Key_Escape);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    if (action == "open") {
+        int row = -1;
+        for (int i = 0; i < folders->count(); ++i) {
+            if (folders->rowPath(i) == shoot + "/later")
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        folders->setFocus();
+        folders->setCurrentRow(row);
+        QTest::keyClick(folders, Qt::Key_Return);
+    } else if (action == "remove") {
+        child<QPushButton>("Button2")->click();
+    } else {
+        button->click();
+    }
+    const qint64 ms = waited.elapsed();
+    ticker.stop();
+
+    QVERIFY2(ms >= stopAfterMs - 100 && ms < stopAfterMs + 2000, qPrintable(QString::number(ms)));
+    QVERIFY2(ticks >= stopAfterMs / 50 / 2, qPrintable(QString::number(ticks))); // it went on
+    QCOMPARE(told, toldBeforeStop);
+    QCOMPARE(buttonWhileBusy, stopCaption());
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(child<TLabel>("Label1")->caption(), stoppedStatus());
+    QCOMPARE(m_errors.messages, QStringList());
+    QCOMPARE(folders->directory(), shoot);
+    QCOMPARE(child<QPlainTextEdit>("Memo_del")->toPlainText(), listBefore);
+    QVERIFY(statusBefore != stoppedStatus());
+    QVERIFY(m_dialogs.summaries.isEmpty()); // nothing asked, nothing moved
+
+    // Answering again, it works as ever.
+    QVERIFY(kill(pid_t(server.processId()), SIGCONT) == 0);
+    QCOMPARE(readAll(shoot + "/RAW/IMG_1.CR2"), QByteArray("raw"));
+    scan();
+    QCOMPARE(child<QPlainTextEdit>("Memo_del")->toPlainText(), QString("IMG_1.CR2"));
 }
 
 // The card of a scan is pulled: the delete button is disarmed at once and
