@@ -37,15 +37,28 @@ mkdir -p "$work/home" "$work/bin"
 cp "$program" "$work/bin/Vantorel"
 
 start_x() {
-    # Xvfb picks a free display itself and names it once it takes
-    # connections: a number picked here could still belong to a server that
-    # is shutting down, which answers once and is gone.
-    Xvfb -displayfd 3 -screen 0 1440x960x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
-    export DISPLAY=:$(head -n 1 "$work/display")
-    xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
+    # A display number drawn at random from a wide range, so that tests run
+    # side by side do not race for one. -noreset: by default the server
+    # starts over when its last client leaves (the probe below), and a client
+    # connecting meanwhile is refused.
+    local n tries
+    for tries in $(seq 10); do
+        n=$((100 + RANDOM % 800))
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -noreset -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=:$n
+        for _ in $(seq 50); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            xdotool getmouselocation >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        kill -0 "$xvfb_pid" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1 && break
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    [ -n "$xvfb_pid" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
     # A real window manager, as on a desktop: frames, focus, resizing.
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!

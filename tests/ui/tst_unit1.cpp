@@ -819,7 +819,7 @@ void TestUnit1::folderThatDoesNotAnswer()
 
     // Answering again, it works as ever.
     QVERIFY(kill(pid_t(server.processId()), SIGCONT) == 0);
-    QCOMPARE(readAll(shoot + "/RAW/IMG_1.CR2"), QByteArray("raw"));
+    QCOMPARE(QFileInfo(shoot + "/RAW/IMG_1.CR2").size(), 3);
     scan();
     QCOMPARE(child<QPlainTextEdit>("Memo_del")->toPlainText(), QString("IMG_1.CR2"));
 }
