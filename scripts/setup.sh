@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Vantorel needs that are not there yet.
-# Usage: scripts/setup.sh run|test|bench
+# Usage: scripts/setup.sh run|test|bench|package
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libexiv2-dev fonts-wqy-microhei)
@@ -10,7 +10,8 @@ run) ;;
 test) packages+=(fusefat dosfstools fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream) ;;
 bench) packages+=(libglib2.0-bin valgrind) ;;
-*) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+package) packages+=(dpkg-dev file) ;; # cpack -G DEB
+*) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,7 +412,8 @@ void TestUnit1::keyboard()
 {
     makeShoot({}, {"a.CR2", "b.CR2"});
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=NEF\n");
-    QApplication::setActiveWindow(m_form.get());
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     // Enter presses the focused button.
     auto *button1 = child<QPushButton>("Button1");
     child<QRadioButton>("RadioButton1")->setChecked(true);
@@ -454,7 +456,8 @@ void TestUnit1::focusIsVisible()
 {
     QFETCH(QString, control);
     makeForm();
-    QApplication::setActiveWindow(m_form.get());
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     auto *widget = m_form->findChild<QWidget *>(control);
     child<QPushButton>("Button1")->setFocus();
     QCoreApplication::processEvents();
@@ -592,6 +595,11 @@ void TestUnit1::folderRowsOpenTheirOwnFolder()
     // each row opens its own folder, and a scan there finds its own files.
     const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
     const QList<QByteArray> folders{"a\xff", "a\xef\xbf\xbd", "shoot\xfe"};
+    // QTemporaryDir cannot remove names that are no UTF-8: these go by their bytes.
+    auto removeFolders = qScopeGuard([&] {
+        for (const QByteArray &folder : folders)
+            std::filesystem::remove_all(std::filesystem::path((root + "/" + folder).toStdString()));
+    });
     for (const QByteArray &folder : folders) {
         QVERIFY(mkdir((root + "/" + folder).constData(), 0755) == 0);
         QVERIFY(mkdir((root + "/" + folder + "/RAW").constData(), 0755) == 0);

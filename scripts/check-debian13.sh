@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds Vantorel in a minimal Debian 13 (trixie) root, with its Qt 6.8 and
+# Exiv2 0.28, and runs the unit tests there offscreen. The root is made once
+# with debootstrap, with the build packages, and kept outside the work tree
+# ($VANTOREL_DEBIAN13_ROOT, default ~/.cache/vantorel/debian13); later runs
+# only bring it up to date. Needs root (debootstrap, chroot, mounts); skips
+# with a message where that or the mirror is refused.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+root=${VANTOREL_DEBIAN13_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/vantorel/debian13}
+mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libexiv2-dev
+    fonts-wqy-microhei dosfstools file)
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the Debian 13 check needs root (debootstrap and chroot)"
+    exit 0
+fi
+command -v debootstrap >/dev/null || {
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+}
+
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 "$@"; }
+
+mounted=()
+cleanup() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+mount_in_root() { # SOURCE TARGET [mount options…]
+    mkdir -p "$root$2"
+    mount "${@:3}" "$1" "$root$2"
+    mounted+=("$root$2")
+}
+
+started=$(date +%s)
+if [ ! -f "$root/.vantorel-ready" ]; then
+    rm -rf "$root"
+    mkdir -p "$(dirname "$root")"
+    if ! debootstrap --variant=minbase trixie "$root" "$mirror" >"$root.log" 2>&1; then
+        tail -n 5 "$root.log"
+        rm -rf "$root"
+        echo "SKIP: debootstrap of Debian 13 failed (no mirror here?)"
+        exit 0
+    fi
+fi
+mount_in_root proc /proc -t proc
+mount_in_root /dev /dev --bind
+mount_in_root /sys /sys --bind
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+in_root apt-get update -qq
+DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \
+    "${packages[@]}" >/dev/null
+touch "$root/.vantorel-ready"
+echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
+    "Qt $(in_root dpkg-query -W -f='${Version}' qt6-base-dev)," \
+    "Exiv2 $(in_root dpkg-query -W -f='${Version}' libexiv2-dev)"
+
+# A fresh copy of the sources (the work tree's, without its builds).
+rm -rf "$root/src"
+mkdir -p "$root/src"
+tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
+mount_in_root tmpfs /tmp -t tmpfs -o mode=1777
+in_root cmake -S /src -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+in_root cmake --build /src/build --parallel
+# The unit tests; the real-window tests, the package and the benchmark need
+# what this minimal root does not have.
+status=0
+in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
+    --timeout 600 -E "real_window|install_package|bench_smoke"' || status=$?
+rm -rf "$root/src"
+echo "Debian 13 check: $(($(date +%s) - started)) s in all"
+exit "$status"
