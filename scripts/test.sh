@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the CTest suite, the
 # same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# each fuzz target for a minute ($FUZZ_SECONDS).
+# each fuzz target for a minute ($FUZZ_SECONDS), and the unit tests in a Debian 13
+# root (scripts/check-debian13.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -24,3 +25,5 @@ else
 fi
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+# The same unit tests built in a minimal Debian 13 root (Qt 6.8, Exiv2 0.28).
+scripts/check-debian13.sh
