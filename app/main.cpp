@@ -2,15 +2,59 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace
+{
+
+// The folder argument as the bytes it was given: a name that is no UTF-8
+// must still name its folder.
+QByteArray givenBytes(int argc, char *argv[], const QString &decoded)
+{
+    for (int i = argc - 1; i > 0; --i) {
+        if (QString::fromLocal8Bit(argv[i]) == decoded)
+            return QByteArray(argv[i]);
+    }
+    return decoded.toLocal8Bit();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
 
+    // Read before the window's platform is loaded, so that --help and
+    // --version answer on a terminal without a display.
+    QStringList folders;
+    {
+        QCoreApplication commandLine(argc, argv);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral(
+            "Lists the RAW files whose JPG twin is gone and moves them to the trash."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument(QStringLiteral("folder"),
+                                     QStringLiteral("The JPG folder of a shoot to open."),
+                                     QStringLiteral("[FOLDER]"));
+        parser.process(commandLine);
+        folders = parser.positionalArguments();
+        if (folders.size() > 1) {
+            std::fprintf(stderr, "Vantorel opens one folder at a time.\n");
+            return 2;
+        }
+    }
+
+    QApplication application(argc, argv);
     TForm1 window;
     Form1 = &window;
+    if (!folders.isEmpty())
+        window.openGivenFolder(givenBytes(argc, argv, folders.first()));
     window.show();
     const int status = QApplication::exec();
     Form1 = nullptr;

@@ -596,6 +596,7 @@ void TForm1::showBusy(bool busy)
 
 void TForm1::setStatus(const QColor &color, const QString &text)
 {
+    ui->Label1->setToolTip(QString());
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
     ui->Label1->setCaption(text);
     placeStatus();
@@ -930,6 +931,20 @@ void TForm1::restoreSettings()
         choice->setChecked(true);
     }
     openNearest(lastPath + u'/');
+}
+
+bool TForm1::openGivenFolder(const QByteArray &folder)
+{
+    try {
+        ui->DirectoryListBox1->setDirectory(displayName(folder));
+    } catch (const PlatformError &) {
+        setStatus(ScanColor, givenFolderNotOpenedStatus());
+        ui->Label1->setToolTip(plainToolTip(displayName(folder)));
+        return false;
+    }
+    m_wantedFolder.clear();
+    FileListBox1Click();
+    return true;
 }
 
 void TForm1::mountsChanged()

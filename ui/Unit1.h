@@ -77,6 +77,11 @@ public:
     // ones it listed are moved, and only after the user agreed.
     virtual RemovalResult MyDelFile(const QString &DFile);
 
+    // A folder named on the command line (its bytes, as given): opened as if
+    // by hand, and so remembered. One that cannot be opened leaves the folder
+    // open that was, and the status says so. False then.
+    bool openGivenFolder(const QByteArray &folder);
+
     // The RAW folder the last scan read, as the paths handed on begin with it.
     QString scannedRawFolder() const;
 

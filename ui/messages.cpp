@@ -283,6 +283,11 @@ QString volumeGoneStatus()
     return QStringLiteral("扫描过的存储卡或卷\r已被移除，\r插回后请重新扫描");
 }
 
+QString givenFolderNotOpenedStatus()
+{
+    return QStringLiteral("命令行给出的文件夹\r无法打开，\r已打开上次的文件夹");
+}
+
 QString busyStatus()
 {
     return QStringLiteral("正在读取文件夹……\r按 Esc 或“停止”\r可不再等待");

@@ -54,6 +54,8 @@ QString volumeGoneStatus();
 // While a folder is read for longer than a moment, when it has not answered
 // for seconds, and after the user stopped waiting.
 QString busyStatus();
+// A folder named on the command line that cannot be opened.
+QString givenFolderNotOpenedStatus();
 QString notAnsweringStatus();
 QString stoppedStatus();
 // The caption the scan button has while it stops a wait.

@@ -78,6 +78,8 @@ private slots:
     void userVolumes();
     void cardsComeAndGo();
     void cardPulledAndPutBack();
+    void folderGivenOnTheCommandLine_data();
+    void folderGivenOnTheCommandLine();
     void folderThatDoesNotAnswer_data();
     void folderThatDoesNotAnswer();
     void typeChoice();
@@ -383,6 +385,7 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("busy") << busyStatus();
     QTest::newRow("not answering") << notAnsweringStatus();
     QTest::newRow("stopped") << stoppedStatus();
+    QTest::newRow("a folder given that cannot be opened") << givenFolderNotOpenedStatus();
     QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
@@ -709,6 +712,48 @@ void TestUnit1::cardsComeAndGo()
     unmount.dismiss();
     QTRY_VERIFY_WITH_TIMEOUT(!drives->volumes().contains(card.path()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card.path(), 5000);
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::folderGivenOnTheCommandLine_data()
+{
+    QTest::addColumn<QByteArray>("given"); // under the temporary folder
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a folder") << QByteArray("card/DCIM/100CANON") << true;
+    QTest::newRow("a folder whose name is no UTF-8") << QByteArray("card/\xff\xfe") << true;
+    QTest::newRow("a missing folder") << QByteArray("card/gone") << false;
+    QTest::newRow("a file") << QByteArray("card/DCIM/100CANON/IMG_1.CR2") << false;
+}
+
+// "Vantorel FOLDER" (a file manager's "Open with"): the folder opens as if
+// chosen by hand and is remembered; what cannot be opened leaves the
+// remembered folder open, the remembered folder as it was, and says so.
+void TestUnit1::folderGivenOnTheCommandLine()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(bool, opened);
+    const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
+    QVERIFY(QDir().mkpath(m_dir->path() + "/card/DCIM/100CANON/RAW"));
+    writeAll(m_dir->path() + "/card/DCIM/100CANON/IMG_1.CR2", "raw");
+    const QByteArray odd = root + "/card/\xff\xfe";
+    QVERIFY(mkdir(odd.constData(), 0755) == 0);
+    auto removeOdd = qScopeGuard([&] { std::filesystem::remove_all(odd.toStdString()); });
+    makeShoot({}, {"a.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+
+    const QByteArray path = root + "/" + given;
+    QCOMPARE(m_form->openGivenFolder(path), opened);
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    const QString remembered = IniFile(m_ini).ReadString("Setting", "path1", QString());
+    if (opened) {
+        QCOMPARE(nameFromDisplay(folders->directory()), path);
+        QCOMPARE(nameFromDisplay(remembered), path);
+    } else {
+        QCOMPARE(folders->directory(), m_shoot);
+        QCOMPARE(remembered, m_shoot);
+        QCOMPARE(child<TLabel>("Label1")->caption(), givenFolderNotOpenedStatus());
+        QVERIFY(child<TLabel>("Label1")->toolTip().contains(displayName(given).toHtmlEscaped()));
+    }
     QVERIFY(m_errors.messages.isEmpty());
 }
 
