@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
+#include "language.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,14 +35,16 @@ int main(int argc, char *argv[])
     QStringList folders;
     {
         QCoreApplication commandLine(argc, argv);
+        installTranslation(commandLine);
         QCommandLineParser parser;
-        parser.setApplicationDescription(QStringLiteral(
-            "Lists the RAW files whose JPG twin is gone and moves them to the trash."));
+        parser.setApplicationDescription(QCoreApplication::translate(
+            "Vantorel", "列出JPG已删除的RAW文件，并把它们移到回收站。"));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addPositionalArgument(QStringLiteral("folder"),
-                                     QStringLiteral("The JPG folder of a shoot to open."),
-                                     QStringLiteral("[FOLDER]"));
+        parser.addPositionalArgument(
+            QStringLiteral("folder"),
+            QCoreApplication::translate("Vantorel", "要打开的JPG目录（一次拍摄）。"),
+            QStringLiteral("[FOLDER]"));
         parser.process(commandLine);
         folders = parser.positionalArguments();
         if (folders.size() > 1) {
@@ -51,6 +54,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    installTranslation(application);
     TForm1 window;
     Form1 = &window;
     if (!folders.isEmpty())

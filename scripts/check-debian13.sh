@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 root=${VANTOREL_DEBIAN13_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/vantorel/debian13}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libexiv2-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libexiv2-dev
     fonts-wqy-microhei dosfstools file)
 
 if [ "$(id -u)" -ne 0 ]; then

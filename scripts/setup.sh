@@ -4,7 +4,8 @@
 # Usage: scripts/setup.sh run|test|bench|package
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libexiv2-dev fonts-wqy-microhei)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libexiv2-dev
+    fonts-wqy-microhei)
 case "${1:-run}" in
 run) ;;
 test) packages+=(fusefat dosfstools fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev

@@ -478,13 +478,13 @@ void TForm1::applyOuterSize()
 void TForm1::FormShow()
 {
     const QStringList instructions{
-        QStringLiteral("使用方法"),
-        QStringLiteral("1 定位到JPG图像目录"),
-        QStringLiteral("2 确认该目录下存在RAW目录"),
-        QStringLiteral("3 RAW目录下存放与JPG名称对应RAW文件"),
-        QStringLiteral("4 根据相机选格式，点 “删了哦” 按钮"),
-        QStringLiteral("5 删除RAW目录下与JPG文件名不对应的"),
-        QStringLiteral("  RAW文件"),
+        QCoreApplication::translate("Vantorel", "使用方法"),
+        QCoreApplication::translate("Vantorel", "1 定位到JPG图像目录"),
+        QCoreApplication::translate("Vantorel", "2 确认该目录下存在RAW目录"),
+        QCoreApplication::translate("Vantorel", "3 RAW目录下存放与JPG名称对应RAW文件"),
+        QCoreApplication::translate("Vantorel", "4 根据相机选格式，点 “删了哦” 按钮"),
+        QCoreApplication::translate("Vantorel", "5 删除RAW目录下与JPG文件名不对应的"),
+        QCoreApplication::translate("Vantorel", "  RAW文件"),
     };
     ui->Label2->setCaption(instructions.join(u'\r'));
     // The pictures a RAW file may be the twin of: JPG, JPEG and HEIF.
@@ -619,7 +619,7 @@ void TForm1::Button1Click()
     // Without a type there is nothing to look for: "*." would list every
     // file without an extension, and a hand-made "*" every file.
     if (!isValidTypeToken(FileType)) {
-        setStatus(ScanColor, QStringLiteral("请先选择RAW类型"));
+        setStatus(ScanColor, chooseTypeFirstStatus());
         return;
     }
     // The scan is kept before its lines go in: they are previewed as they do.
@@ -793,8 +793,8 @@ void TForm1::Button2Click()
     }
     for (const RemovalItem &sidecar : result.sidecars) {
         if (!sidecar.moved && sidecar.failure.problem != Problem::None)
-            notMoved.append({sidecar.line, QStringLiteral("附属文件没有移走：") +
-                                               describeFailure(sidecar.failure)});
+            notMoved.append(
+                {sidecar.line, sidecarNotMovedReason(describeFailure(sidecar.failure))});
     }
     ui->Memo_del->setPlainText(remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped;

@@ -3,6 +3,7 @@
 
 #include "displayname.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
@@ -24,8 +25,9 @@ QString ownerText(qint64 owner)
     if (owner < 0 || uid_t(owner) == getuid())
         return QString();
     if (const passwd *entry = getpwuid(uid_t(owner)); entry && entry->pw_name)
-        return QStringLiteral("（属于用户 %1）").arg(QString::fromLocal8Bit(entry->pw_name));
-    return QStringLiteral("（属于用户 %1）").arg(owner);
+        return QCoreApplication::translate("Vantorel", "（属于用户 %1）")
+            .arg(QString::fromLocal8Bit(entry->pw_name));
+    return QCoreApplication::translate("Vantorel", "（属于用户 %1）").arg(owner);
 }
 
 } // namespace
@@ -35,53 +37,55 @@ QString describeError(int error, qint64 owner)
     QString text;
     switch (error) {
     case EROFS:
-        text = QStringLiteral("卷是只读的，可能是存储卡的写保护开关打开了");
+        text =
+            QCoreApplication::translate("Vantorel", "卷是只读的，可能是存储卡的写保护开关打开了");
         break;
     case ENOSPC:
-        text = QStringLiteral("卷上的空间已满");
+        text = QCoreApplication::translate("Vantorel", "卷上的空间已满");
         break;
     case EDQUOT:
-        text = QStringLiteral("磁盘配额已用完");
+        text = QCoreApplication::translate("Vantorel", "磁盘配额已用完");
         break;
     case EACCES:
     case EPERM:
-        text = QStringLiteral("没有权限") + ownerText(owner);
+        text = QCoreApplication::translate("Vantorel", "没有权限") + ownerText(owner);
         break;
     case ENAMETOOLONG:
-        text = QStringLiteral("文件名太长");
+        text = QCoreApplication::translate("Vantorel", "文件名太长");
         break;
     case ENOENT:
-        text = QStringLiteral("已不存在");
+        text = QCoreApplication::translate("Vantorel", "已不存在");
         break;
     case ENOTDIR:
-        text = QStringLiteral("不是文件夹");
+        text = QCoreApplication::translate("Vantorel", "不是文件夹");
         break;
     case ELOOP:
-        text = QStringLiteral("是符号链接，不能使用");
+        text = QCoreApplication::translate("Vantorel", "是符号链接，不能使用");
         break;
     case EXDEV:
-        text = QStringLiteral("不在同一个卷上");
+        text = QCoreApplication::translate("Vantorel", "不在同一个卷上");
         break;
     case EIO:
-        text = QStringLiteral("读写出错，存储卡可能已损坏或已拔出");
+        text = QCoreApplication::translate("Vantorel", "读写出错，存储卡可能已损坏或已拔出");
         break;
     case ENODEV:
     case ENXIO:
-        text = QStringLiteral("设备已不存在，可能已拔出");
+        text = QCoreApplication::translate("Vantorel", "设备已不存在，可能已拔出");
         break;
     case EBUSY:
-        text = QStringLiteral("正在被使用");
+        text = QCoreApplication::translate("Vantorel", "正在被使用");
         break;
     case EMLINK:
     case ENFILE:
     case EMFILE:
-        text = QStringLiteral("系统资源不足");
+        text = QCoreApplication::translate("Vantorel", "系统资源不足");
         break;
     default:
-        text = QStringLiteral("系统错误 %1").arg(error);
+        text = QCoreApplication::translate("Vantorel", "系统错误 %1").arg(error);
         break;
     }
-    return text + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return text + QCoreApplication::translate("Vantorel", "（%1）")
+                      .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString describeFailure(const Failure &failure)
@@ -92,57 +96,75 @@ QString describeFailure(const Failure &failure)
     case Problem::None:
         return QString();
     case Problem::Refused:
-        return QStringLiteral("不是RAW目录中的文件名，未处理");
+        return QCoreApplication::translate("Vantorel", "不是RAW目录中的文件名，未处理");
     case Problem::OutsideRawFolder:
-        return QStringLiteral("不在扫描过的RAW目录中，未处理");
+        return QCoreApplication::translate("Vantorel", "不在扫描过的RAW目录中，未处理");
     case Problem::NotFound:
-        return QStringLiteral("在RAW目录中找不到这个文件");
+        return QCoreApplication::translate("Vantorel", "在RAW目录中找不到这个文件");
     case Problem::Ambiguous:
-        return QStringLiteral("RAW目录中有多个文件与它对应，无法确定是哪一个");
+        return QCoreApplication::translate("Vantorel",
+                                           "RAW目录中有多个文件与它对应，无法确定是哪一个");
     case Problem::Folder:
-        return QStringLiteral("这是一个文件夹，只删除文件");
+        return QCoreApplication::translate("Vantorel", "这是一个文件夹，只删除文件");
     case Problem::NotAFile:
-        return QStringLiteral("不是普通文件，未处理");
+        return QCoreApplication::translate("Vantorel", "不是普通文件，未处理");
     case Problem::NotScanned:
-        return QStringLiteral("还没有扫描过，请先点“删了哦”");
+        return QCoreApplication::translate("Vantorel", "还没有扫描过，请先点“删了哦”");
     case Problem::Gone:
-        return QStringLiteral("文件已不存在");
+        return QCoreApplication::translate("Vantorel", "文件已不存在");
     case Problem::Changed:
-        return QStringLiteral("扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
+        return QCoreApplication::translate(
+            "Vantorel", "扫描之后文件或RAW目录已被改动，为安全起见没有移动，请重新扫描");
     case Problem::VolumeGone:
-        return QStringLiteral("卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
+        return QCoreApplication::translate(
+            "Vantorel", "卷已被移除（存储卡被拔出或重新插入过），文件没有移动，请重新扫描");
     case Problem::OtherVolume:
-        return QStringLiteral("另一张卡：这里已不是扫描时的存储卡，文件没有移动，请重新扫描");
+        return QCoreApplication::translate(
+            "Vantorel", "另一张卡：这里已不是扫描时的存储卡，文件没有移动，请重新扫描");
     case Problem::TwinBack:
-        return QStringLiteral("它的JPG又出现了，没有移动");
+        return QCoreApplication::translate("Vantorel", "它的JPG又出现了，没有移动");
     case Problem::RawFolderUnreadable:
-        return QStringLiteral("无法打开RAW目录 %1：%2").arg(path, why);
+        return QCoreApplication::translate("Vantorel", "无法打开RAW目录 %1：%2").arg(path, why);
     case Problem::NoVolumeTrash:
-        return QStringLiteral("这个卷上没有可用的回收站，文件留在原处。%1：%2").arg(path, why);
+        return QCoreApplication::translate("Vantorel",
+                                           "这个卷上没有可用的回收站，文件留在原处。%1：%2")
+            .arg(path, why);
     case Problem::HomeTrashUnusable:
-        return QStringLiteral("无法使用主目录的回收站，文件留在原处。%1：%2").arg(path, why);
+        return QCoreApplication::translate("Vantorel",
+                                           "无法使用主目录的回收站，文件留在原处。%1：%2")
+            .arg(path, why);
     case Problem::InfoNotWritten:
-        return QStringLiteral("无法在回收站中记下这个文件，文件留在原处：%1").arg(why);
+        return QCoreApplication::translate("Vantorel",
+                                           "无法在回收站中记下这个文件，文件留在原处：%1")
+            .arg(why);
     case Problem::NotMoved:
-        return QStringLiteral("无法移到回收站：%1").arg(why);
+        return QCoreApplication::translate("Vantorel", "无法移到回收站：%1").arg(why);
     case Problem::TooManyNames:
-        return QStringLiteral("回收站中同名的文件太多");
+        return QCoreApplication::translate("Vantorel", "回收站中同名的文件太多");
     case Problem::BadTypeToken:
-        return QStringLiteral("RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。").arg(path);
+        return QCoreApplication::translate("Vantorel",
+                                           "RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。")
+            .arg(path);
     case Problem::InsideTrash:
-        return QStringLiteral("RAW目录 %1 在回收站里面，其中的文件不能再移到回收站").arg(path);
+        return QCoreApplication::translate("Vantorel",
+                                           "RAW目录 %1 在回收站里面，其中的文件不能再移到回收站")
+            .arg(path);
     case Problem::NotAnswering:
-        return QStringLiteral("文件夹“%1”没有响应，已停止等待").arg(path);
+        return QCoreApplication::translate("Vantorel", "文件夹“%1”没有响应，已停止等待").arg(path);
     case Problem::FolderNotOpened:
-        return QStringLiteral("无法打开文件夹“%1”：%2").arg(path, why);
+        return QCoreApplication::translate("Vantorel", "无法打开文件夹“%1”：%2").arg(path, why);
     case Problem::SettingsNotAFile:
-        return QStringLiteral("设置文件 %1 不是普通文件，没有读取，也不会改写。").arg(path);
+        return QCoreApplication::translate("Vantorel",
+                                           "设置文件 %1 不是普通文件，没有读取，也不会改写。")
+            .arg(path);
     case Problem::SettingsTooLarge:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "Vantorel",
                    "设置文件 %1 太大（超过 1 MB），不是本软件写的，没有读取，也不会改写。")
             .arg(path);
     case Problem::SettingsLineBreak:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "Vantorel",
                    "文件夹名中含有换行符，无法记在设置文件 %1 中；下次启动不会打开这个文件夹。")
             .arg(path);
     }
@@ -169,15 +191,16 @@ QString describeVolume(const Volume &volume)
     if (!volume.label.isEmpty())
         text += QStringLiteral("  [") + volume.label + u']';
     if (volume.readOnly)
-        text += QStringLiteral("（只读）");
+        text += QCoreApplication::translate("Vantorel", "（只读）");
     return text;
 }
 
 QString describeDestination(const TrashDestination &destination)
 {
     if (destination.home)
-        return QStringLiteral("主目录的回收站 %1").arg(pathText(destination.trashDir));
-    return QStringLiteral("卷 %1 的回收站 %2")
+        return QCoreApplication::translate("Vantorel", "主目录的回收站 %1")
+            .arg(pathText(destination.trashDir));
+    return QCoreApplication::translate("Vantorel", "卷 %1 的回收站 %2")
         .arg(pathText(destination.topdir), pathText(destination.trashDir));
 }
 
@@ -189,27 +212,33 @@ QString confirmationText(const RemovalSummary &summary)
         where.append(describeDestination(destination));
         onVolume = onVolume || !destination.home;
     }
-    QString text = summary.sidecarCount > 0
-                       ? QStringLiteral("确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
-                                        "共 %3，移到回收站吗？")
-                             .arg(summary.fileCount)
-                             .arg(summary.sidecarCount)
-                             .arg(humanSize(summary.totalBytes))
-                       : QStringLiteral("确实要把这 %1 个文件（共 %2）移到回收站吗？")
-                             .arg(summary.fileCount)
-                             .arg(humanSize(summary.totalBytes));
+    QString text =
+        summary.sidecarCount > 0
+            ? QCoreApplication::translate("Vantorel",
+                                          "确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
+                                          "共 %3，移到回收站吗？")
+                  .arg(summary.fileCount)
+                  .arg(summary.sidecarCount)
+                  .arg(humanSize(summary.totalBytes))
+            : QCoreApplication::translate("Vantorel", "确实要把这 %1 个文件（共 %2）移到回收站吗？")
+                  .arg(summary.fileCount)
+                  .arg(humanSize(summary.totalBytes));
     if (summary.withTwin > 0)
-        text += QStringLiteral("\n\n注意：其中 %1 个文件的JPG还在（是手工加进列表的），"
-                               "确定也要把它们移到回收站吗？")
+        text += QCoreApplication::translate(
+                    "Vantorel", "\n\n注意：其中 %1 个文件的JPG还在（是手工加进列表的），"
+                                "确定也要把它们移到回收站吗？")
                     .arg(summary.withTwin);
     if (summary.noTwinPictures)
-        text += QStringLiteral(
-            "\n\n注意：JPG目录中一张JPG或HEIF图片也没有，所以每个RAW文件都被列了出来。"
-            "请确认打开的是正确的JPG目录。");
-    text += QStringLiteral("\n\n移到：\n%1\n\n在回收站中可以恢复这些文件。").arg(where.join(u'\n'));
+        text += QCoreApplication::translate(
+            "Vantorel", "\n\n注意：JPG目录中一张JPG或HEIF图片也没有，所以每个RAW文件都被列了出来。"
+                        "请确认打开的是正确的JPG目录。");
+    text +=
+        QCoreApplication::translate("Vantorel", "\n\n移到：\n%1\n\n在回收站中可以恢复这些文件。")
+            .arg(where.join(u'\n'));
     if (onVolume)
-        text += QStringLiteral("\n\n它们留在这个卷的回收站里，在清空该卷的回收站之前，"
-                               "会继续占用这个卷的空间。");
+        text += QCoreApplication::translate("Vantorel",
+                                            "\n\n它们留在这个卷的回收站里，在清空该卷的回收站之前，"
+                                            "会继续占用这个卷的空间。");
     return text;
 }
 
@@ -228,7 +257,7 @@ QString visibleLine(const QString &line)
         else
             shown += line[i];
     }
-    return QStringLiteral("「%1」").arg(shown);
+    return QCoreApplication::translate("Vantorel", "「%1」").arg(shown);
 }
 
 QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
@@ -236,80 +265,107 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
                    bool rawBesideJpg)
 {
     if (!rawFolderFound)
-        return QStringLiteral("这个目录下没有RAW目录，\r没有要删除的文件");
+        return QCoreApplication::translate("Vantorel", "这个目录下没有RAW目录，\r没有要删除的文件");
     if (pending == 0 && !otherTypes.isEmpty()) {
         // The two most common; the status has room for no more.
         QStringList others;
         for (const auto &[type, count] : otherTypes.mid(0, 2))
-            others.append(QStringLiteral("%1个%2文件").arg(count).arg(type));
+            others.append(
+                QCoreApplication::translate("Vantorel", "%1个%2文件").arg(count).arg(type));
         if (otherTypes.size() > 2)
-            others.last() += QStringLiteral("等");
-        return QStringLiteral("RAW目录中\r没有%1文件，\r但有%2").arg(fileType, others.join(u'\r'));
+            others.last() += QCoreApplication::translate("Vantorel", "等");
+        return QCoreApplication::translate("Vantorel", "RAW目录中\r没有%1文件，\r但有%2")
+            .arg(fileType, others.join(u'\r'));
     }
-    QString text = QStringLiteral("准备删除") + QString::number(pending) + QStringLiteral("个") +
-                   fileType + QStringLiteral("文件");
+    QString text =
+        QCoreApplication::translate("Vantorel", "准备删除%1个%2文件").arg(pending).arg(fileType);
     if (rawBesideJpg)
-        text += QStringLiteral("\r（RAW和JPG同目录）");
+        text += QCoreApplication::translate("Vantorel", "\r（RAW和JPG同目录）");
     if (noTwinPictures && pending > 0)
         text += rawBesideJpg
-                    ? QStringLiteral("\r注意：目录中没有JPG\r或HEIF图片，请确认")
-                    : QStringLiteral("\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确");
+                    ? QCoreApplication::translate("Vantorel",
+                                                  "\r注意：目录中没有JPG\r或HEIF图片，请确认")
+                    : QCoreApplication::translate(
+                          "Vantorel", "\r注意：JPG目录中\r没有JPG或HEIF图片，\r请确认目录是否正确");
     return text;
 }
 
 QString removalStatus(int moved, const QString &fileType, bool stopped, bool anyLine, int notMoved)
 {
-    const QString restore = QStringLiteral("如果希望恢复，\r请到回收站恢复!");
+    const QString restore =
+        QCoreApplication::translate("Vantorel", "如果希望恢复，\r请到回收站恢复!");
     if (stopped)
-        return moved > 0 ? QStringLiteral("已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。")
-                               .arg(moved)
-                               .arg(fileType)
-                         : QStringLiteral("已取消，\r没有文件移到回收站。");
+        return moved > 0
+                   ? QCoreApplication::translate(
+                         "Vantorel", "已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。")
+                         .arg(moved)
+                         .arg(fileType)
+                   : QCoreApplication::translate("Vantorel", "已取消，\r没有文件移到回收站。");
     if (moved > 0 && notMoved > 0)
-        return QStringLiteral("%1个%2文件删除完成，\r%3个没有移动，\r原因见报告。")
+        return QCoreApplication::translate("Vantorel",
+                                           "%1个%2文件删除完成，\r%3个没有移动，\r原因见报告。")
             .arg(moved)
             .arg(fileType)
             .arg(notMoved);
     if (moved > 0)
-        return QString::number(moved) + QStringLiteral("个") + fileType +
-               QStringLiteral("文件删除完成，\r") + restore;
+        return QCoreApplication::translate("Vantorel", "%1个%2文件删除完成，\r%3")
+            .arg(moved)
+            .arg(fileType, restore);
     if (!anyLine)
-        return QStringLiteral("待删列表是空的，\r没有文件移到回收站。");
-    return QStringLiteral("没有文件移到回收站，\r原因见报告。");
+        return QCoreApplication::translate("Vantorel", "待删列表是空的，\r没有文件移到回收站。");
+    return QCoreApplication::translate("Vantorel", "没有文件移到回收站，\r原因见报告。");
 }
 
 QString volumeGoneStatus()
 {
-    return QStringLiteral("扫描过的存储卡或卷\r已被移除，\r插回后请重新扫描");
+    return QCoreApplication::translate("Vantorel",
+                                       "扫描过的存储卡或卷\r已被移除，\r插回后请重新扫描");
+}
+
+QString stopCaption()
+{
+    return QCoreApplication::translate("Vantorel", "停 止");
+}
+
+QString chooseTypeFirstStatus()
+{
+    return QCoreApplication::translate("Vantorel", "请先选择RAW类型");
+}
+
+QString sidecarNotMovedReason(const QString &reason)
+{
+    return QCoreApplication::translate("Vantorel", "附属文件没有移走：%1").arg(reason);
 }
 
 QString givenFolderNotOpenedStatus()
 {
-    return QStringLiteral("命令行给出的文件夹\r无法打开，\r已打开上次的文件夹");
+    return QCoreApplication::translate("Vantorel",
+                                       "命令行给出的文件夹\r无法打开，\r已打开上次的文件夹");
 }
 
 QString busyStatus()
 {
-    return QStringLiteral("正在读取文件夹……\r按 Esc 或“停止”\r可不再等待");
+    return QCoreApplication::translate("Vantorel", "正在读取文件夹……\r按 Esc 或“停止”\r可不再等待");
 }
 
 QString notAnsweringStatus()
 {
-    return QStringLiteral("文件夹没有响应\r（网络共享或存储卡？），\r按 Esc 或“停止”\r可不再等待");
+    return QCoreApplication::translate(
+        "Vantorel", "文件夹没有响应\r（网络共享或存储卡？），\r按 Esc 或“停止”\r可不再等待");
 }
 
 QString stoppedStatus()
 {
-    return QStringLiteral("已停止等待文件夹，\r什么都没有改动");
+    return QCoreApplication::translate("Vantorel", "已停止等待文件夹，\r什么都没有改动");
 }
 
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured)
 {
-    QStringList lines{name, QStringLiteral("大小：") + humanSize(size)};
+    QStringList lines{name, QCoreApplication::translate("Vantorel", "大小：") + humanSize(size)};
     const QDateTime time =
         QDateTime::fromString(QString::fromLatin1(captured), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
     if (time.isValid())
-        lines.append(QStringLiteral("拍摄时间：") +
+        lines.append(QCoreApplication::translate("Vantorel", "拍摄时间：") +
                      time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return lines.join(u'\n');
 }

@@ -54,12 +54,13 @@ QString volumeGoneStatus();
 // While a folder is read for longer than a moment, when it has not answered
 // for seconds, and after the user stopped waiting.
 QString busyStatus();
+// A scan asked before a RAW type was chosen.
+QString chooseTypeFirstStatus();
+// Why a sidecar of a moved file stayed.
+QString sidecarNotMovedReason(const QString &reason);
 // A folder named on the command line that cannot be opened.
 QString givenFolderNotOpenedStatus();
 QString notAnsweringStatus();
 QString stoppedStatus();
 // The caption the scan button has while it stops a wait.
-inline QString stopCaption()
-{
-    return QStringLiteral("停 止");
-}
+QString stopCaption();

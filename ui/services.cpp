@@ -2,6 +2,7 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,7 +17,7 @@ void MessageBoxErrorReporter::showError(const QString &message)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantorel"), message, QMessageBox::Ok,
                     m_window);
     box.setTextFormat(Qt::PlainText); // it may name a file, a folder or a typed type
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
     box.exec();
 }
 
@@ -30,8 +31,8 @@ bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
                     QMessageBox::Yes | QMessageBox::No, m_window);
     box.setTextFormat(Qt::PlainText); // it names trash folders
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Vantorel", "是"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("Vantorel", "否"));
     // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
     // So does a file typed in whose JPG is still there.
     box.setDefaultButton(summary.noTwinPictures || summary.withTwin > 0 ? QMessageBox::No
@@ -43,8 +44,9 @@ bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
 bool QtRemovalDialogs::progress(int done, int total)
 {
     if (!m_progress) {
-        m_progress = new QProgressDialog(QStringLiteral("正在移到回收站……"), QStringLiteral("取消"),
-                                         0, total, m_window);
+        m_progress = new QProgressDialog(
+            QCoreApplication::translate("Vantorel", "正在移到回收站……"),
+            QCoreApplication::translate("Vantorel", "取消"), 0, total, m_window);
         m_progress->setWindowTitle(QStringLiteral("Vantorel"));
         m_progress->setWindowModality(Qt::WindowModal);
         // Shows itself only when the run looks like lasting longer than this.
@@ -69,7 +71,8 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     dialog.setWindowTitle(QStringLiteral("Vantorel"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *heading = new QLabel(
-        QStringLiteral("有 %1 个文件没有移到回收站，仍留在待删列表中：").arg(notMoved.size()));
+        QCoreApplication::translate("Vantorel", "有 %1 个文件没有移到回收站，仍留在待删列表中：")
+            .arg(notMoved.size()));
     heading->setTextFormat(Qt::PlainText);
     layout->addWidget(heading);
     auto *list = new QPlainTextEdit;
@@ -81,11 +84,12 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QStringList lines;
     for (const NotMoved &item : notMoved)
-        lines.append(QStringLiteral("%1：%2").arg(visibleLine(item.line), item.reason));
+        lines.append(QCoreApplication::translate("Vantorel", "%1：%2")
+                         .arg(visibleLine(item.line), item.reason));
     list->setPlainText(lines.join(u'\n'));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.setSizeGripEnabled(true);

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "filecontrols.h"
 #include "inifile.h"
+#include "language.h"
 #include "messages.h"
 #include "rawfixture.h"
 
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 
 #include "testfiles.h"
 
@@ -63,6 +66,11 @@ private slots:
     void windowSizes();
     void statusShownWhole_data();
     void statusShownWhole();
+    void englishWindowShownWhole();
+    void catalogueOfTheDesktop_data();
+    void catalogueOfTheDesktop();
+    void languageOfTheEnvironment_data();
+    void languageOfTheEnvironment();
     void keyboard();
     void typeToFindAFolder();
     void focusIsVisible_data();
@@ -390,6 +398,137 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
     QTest::newRow("empty list") << removalStatus(0, type, false, false);
+}
+
+// The window in English, at the size it opens at: every status at its
+// longest fits where the Chinese one does, and no caption is cut.
+void TestUnit1::englishWindowShownWhole()
+{
+    const QList<const char *> buttons{"Button1",      "Button2",      "RadioButton1",
+                                      "RadioButton2", "RadioButton3", "RadioButton4",
+                                      "RadioButton5"};
+    // The room the Chinese captions take, which the English may take too.
+    makeForm();
+    QHash<QString, int> chineseWidth;
+    for (const char *name : buttons)
+        chineseWidth[name] = child<QAbstractButton>(name)->sizeHint().width();
+    QVERIFY(installTranslation(*QCoreApplication::instance(), {"en-GB", "en"}));
+    auto chinese = qScopeGuard([] {
+        for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    });
+    makeForm();
+    QCOMPARE(child<QPushButton>("Button2")->text(), QString("Trash"));
+    const QString type = "ABCDEFGH";
+    const QStringList statuses{
+        scanStatus(1000000, type, true, {}, false),
+        scanStatus(1000000, type, true, {}, true),
+        scanStatus(0, type, true, {{"CR3", 1000000}, {"DNG", 999999}, {"RAF", 1}}, false),
+        scanStatus(0, type, false, {}, false),
+        scanStatus(1000000, type, true, {}, true, true),
+        removalStatus(1000000, type, false, true),
+        removalStatus(1000000, type, false, true, 1000000),
+        removalStatus(1000000, type, true, true),
+        removalStatus(0, type, true, true),
+        removalStatus(0, type, false, true),
+        removalStatus(0, type, false, false),
+        volumeGoneStatus(),
+        busyStatus(),
+        notAnsweringStatus(),
+        stoppedStatus(),
+        givenFolderNotOpenedStatus(),
+        chooseTypeFirstStatus(),
+    };
+    auto *label1 = child<TLabel>("Label1");
+    for (const QString &status : statuses) {
+        QVERIFY2(!status.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(status));
+        label1->setCaption(status);
+        m_form->resize(m_form->size() + QSize(1, 0));
+        m_form->resize(m_form->size() - QSize(1, 0));
+        QVERIFY2(label1->height() >= label1->heightForWidth(label1->width()), qPrintable(status));
+        QVERIFY2(label1->geometry().bottom() < child<QWidget>("Label2")->y(), qPrintable(status));
+    }
+    // Captions: each text whole within its control.
+    for (const char *name : buttons) {
+        auto *button = child<QAbstractButton>(name);
+        QVERIFY2(button->sizeHint().width() <= qMax(button->width(), chineseWidth[name]),
+                 qPrintable(button->text() + ": " + QString::number(button->sizeHint().width()) +
+                            " > " + QString::number(button->width())));
+    }
+    for (const char *name : {"Label2", "Label3", "Label4", "Label5"}) {
+        auto *label = child<QLabel>(name);
+        QVERIFY2(m_form->rect().contains(label->geometry()), name);
+        for (const QString &line : label->text().split(u'\n'))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->width(),
+                     qPrintable(line));
+    }
+}
+
+void TestUnit1::catalogueOfTheDesktop_data()
+{
+    QTest::addColumn<QStringList>("uiLanguages");
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("English") << QStringList{"en-US", "en"} << "en";
+    QTest::newRow("British English") << QStringList{"en-GB"} << "en";
+    QTest::newRow("Chinese") << QStringList{"zh-CN", "zh-Hans-CN", "zh"} << "";
+    QTest::newRow("Taiwanese Chinese") << QStringList{"zh-TW"} << "";
+    QTest::newRow("C") << QStringList{"C"} << "";
+    QTest::newRow("POSIX") << QStringList{"POSIX"} << "";
+    QTest::newRow("German, no catalogue") << QStringList{"de-DE", "de"} << "";
+    QTest::newRow("German, then English") << QStringList{"de-DE", "en-US"} << "en";
+    QTest::newRow("Chinese before English") << QStringList{"zh-CN", "en-US"} << "";
+    QTest::newRow("nothing") << QStringList{} << "";
+    QTest::newRow("not 'en' inside another code") << QStringList{"eng-x"} << "";
+}
+
+void TestUnit1::catalogueOfTheDesktop()
+{
+    QFETCH(QStringList, uiLanguages);
+    QFETCH(QString, catalogue);
+    QCOMPARE(catalogueFor(uiLanguages), catalogue);
+}
+
+void TestUnit1::languageOfTheEnvironment_data()
+{
+    // The locale variables as a desktop sets them, the program's language.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("LANG English") << QStringList{"LANG=en_US.UTF-8"} << true;
+    QTest::newRow("LANG Chinese") << QStringList{"LANG=zh_CN.UTF-8"} << false;
+    QTest::newRow("LANG C") << QStringList{"LANG=C"} << false;
+    QTest::newRow("LANG C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
+    QTest::newRow("nothing set") << QStringList{} << false;
+    QTest::newRow("LANG German") << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("LANGUAGE German, then English")
+        << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=de:en"} << true;
+    QTest::newRow("LC_ALL C over LANG English")
+        << QStringList{"LANG=en_US.UTF-8", "LC_ALL=C"} << false;
+    QTest::newRow("LC_MESSAGES English over LANG Chinese")
+        << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=en_US.UTF-8"} << true;
+    QTest::newRow("LC_ALL English over LC_MESSAGES Chinese")
+        << QStringList{"LC_MESSAGES=zh_CN.UTF-8", "LC_ALL=en_GB.UTF-8"} << true;
+}
+
+// The program itself, started with those variables, answers --help in the
+// language they ask for (no display needed).
+void TestUnit1::languageOfTheEnvironment()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, english);
+    QProcess program;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    for (const QString &variable : environment)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    program.setProcessEnvironment(env);
+    program.start(VANTOREL_PROGRAM, {"--help"});
+    QVERIFY(program.waitForFinished(30000));
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(help.contains("[FOLDER]"), qPrintable(help));
+    QCOMPARE(help.contains("Lists the RAW files whose JPG is gone"), english);
+    QCOMPARE(help.contains("列出JPG已删除的RAW文件"), !english);
 }
 
 void TestUnit1::statusShownWhole()
