@@ -13,11 +13,7 @@ for tool in fusefat mkfs.vfat fusermount; do
 done
 . "$(dirname "$0")/lib.sh"
 
-card=$work/card
-mkdir -p "$card"
-truncate -s 16M "$work/card.img"
-mkfs.vfat -n SHARE "$work/card.img" >/dev/null || fail "mkfs.vfat failed"
-fusefat -o rw+ "$work/card.img" "$card" >/dev/null 2>&1 || { echo "SKIP: FUSE is refused here"; exit 77; }
+fat_card 16M SHARE
 server=
 before_cleanup='eval [ -n "$server" ] && kill -CONT $server 2>/dev/null; fusermount -u "$card" 2>/dev/null || umount -l "$card" 2>/dev/null'
 # The server, to stop and go on: the newest fusefat serving this image.

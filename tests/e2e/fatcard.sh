@@ -13,11 +13,7 @@ for tool in fusefat mkfs.vfat fusermount trash-list; do
 done
 . "$(dirname "$0")/lib.sh"
 
-card=$work/card
-mkdir -p "$card"
-truncate -s 32M "$work/card.img"
-mkfs.vfat -n EOS_DIGITAL "$work/card.img" >/dev/null || fail "mkfs.vfat failed"
-fusefat -o rw+ "$work/card.img" "$card" >/dev/null 2>&1 || { echo "SKIP: FUSE is refused here"; exit 77; }
+fat_card 32M EOS_DIGITAL
 pressure_pid=
 before_cleanup='eval [ -n "$pressure_pid" ] && kill $pressure_pid; fusermount -u "$card" 2>/dev/null || umount -l "$card" 2>/dev/null'
 

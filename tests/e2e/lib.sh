@@ -122,3 +122,12 @@ answer() {
     for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
 }
 files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
+
+# A FAT card image of SIZE with LABEL, served through FUSE at $card.
+fat_card() {
+    card=$work/card
+    mkdir -p "$card"
+    truncate -s "$1" "$work/card.img"
+    mkfs.vfat -n "$2" "$work/card.img" >/dev/null || fail "mkfs.vfat failed"
+    fusefat -o rw+ "$work/card.img" "$card" >/dev/null 2>&1 || { echo "SKIP: FUSE is refused here"; exit 77; }
+}
