@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
@@ -316,7 +317,6 @@ void TForm1::wireEvents()
                 ui->DriveComboBox1->noteDirectory(folder);
             });
     ui->FileListBox1->setDirectory(ui->DirectoryListBox1->directory());
-    ui->DriveComboBox1->noteDirectory(ui->DirectoryListBox1->directory());
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { guarded([this] { Button1Click(); }); });
@@ -913,8 +913,13 @@ void TForm1::restoreSettings()
             reportSettingsError(error);
         }
     } else {
+        // The first folder: the user's Pictures folder where there is one,
+        // else the home folder (where the original started at the first drive).
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        lastPath = displayName(QFile::encodeName(
+            !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath()));
         try {
-            writeSetting(place, SettingSection, PathKey, QStringLiteral("/"));
+            writeSetting(place, SettingSection, PathKey, lastPath);
             writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
         } catch (const PlatformError &error) {
             reportSettingsError(error);

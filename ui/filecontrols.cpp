@@ -282,7 +282,9 @@ void DriveComboBox::chosen(int index)
 {
     const QString volume = itemData(index).toString();
     emit Click();
-    emit Change(m_lastFolder.value(volume, volume));
+    // A card opens where the user last was on it; the system's own volume
+    // opens at its top, as it holds everything else too.
+    emit Change(volume == u"/" ? volume : m_lastFolder.value(volume, volume));
 }
 
 // ------------------------------------------------------------- DirectoryListBox

@@ -4,6 +4,7 @@
 #include "displayname.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QDateTime>
 #include <QStringList>
 
@@ -173,16 +174,9 @@ QString describeFailure(const Failure &failure)
 
 QString humanSize(qint64 bytes)
 {
-    const char *units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024.0 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return unit == 0
-               ? QStringLiteral("%1 B").arg(bytes)
-               : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+    // Decimal units, as the desktop's file manager shows sizes, so that one
+    // can be checked against the other.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString describeVolume(const Volume &volume)

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,8 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    // Sizes are written in the user's locale: the rows are for the C locale's.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void confirmation_data();
     void confirmation();
     void reportNamesEveryFile();
@@ -87,7 +90,7 @@ void TestDialogs::confirmation()
     QCOMPARE(answer, confirmed);
     QCOMPARE(shown.contains(QStringLiteral("其中 2 个文件的JPG还在")), withTwin == 2);
     QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("3.0 MB")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("3.1 MB")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("/home/me/.local/share/Trash")), qPrintable(shown));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
@@ -206,11 +209,12 @@ void TestDialogs::humanSizes_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << qint64(0) << "0 B";
-    QTest::newRow("bytes") << qint64(1023) << "1023 B";
-    QTest::newRow("kilobyte") << qint64(1024) << "1.0 KB";
-    QTest::newRow("raw file") << qint64(25 * 1024 * 1024 + 512 * 1024) << "25.5 MB";
-    QTest::newRow("a card") << qint64(64) * 1024 * 1024 * 1024 << "64.0 GB";
+    // Decimal, as GNOME Files and Dolphin's default show them.
+    QTest::newRow("none") << qint64(0) << "0 bytes";
+    QTest::newRow("bytes") << qint64(999) << "999 bytes";
+    QTest::newRow("kilobyte") << qint64(1000) << "1.0 kB";
+    QTest::newRow("raw file") << qint64(25 * 1024 * 1024 + 512 * 1024) << "26.7 MB";
+    QTest::newRow("a card") << qint64(64) * 1024 * 1024 * 1024 << "68.7 GB";
 }
 
 void TestDialogs::humanSizes()

@@ -112,6 +112,7 @@ private slots:
     void emptyPendingListMakesNoRequest();
 
     // Settings
+    void firstStart_data();
     void firstStart();
     void secondStartRestores();
     void handEditedType_data();
@@ -791,6 +792,13 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     emit drives->activated(drives->findData("/"));
     QCOMPARE(folders->directory(), QString("/"));
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
+
+    // The system's volume opens at its top, never at a folder seen there
+    // before (such as the folder the program was started from).
+    folders->setDirectory("/usr");
+    emit drives->activated(drives->findData(volume));
+    emit drives->activated(drives->findData("/"));
+    QCOMPARE(folders->directory(), QString("/"));
 }
 
 void TestUnit1::userVolumes()
@@ -1529,16 +1537,33 @@ void TestUnit1::emptyPendingListMakesNoRequest()
 
 // ----------------------------------------------------------------- settings
 
+void TestUnit1::firstStart_data()
+{
+    QTest::addColumn<bool>("picturesFolder"); // whether the home has its Pictures folder
+    QTest::newRow("the Pictures folder") << true;
+    QTest::newRow("no Pictures folder: the home") << false;
+}
+
 void TestUnit1::firstStart()
 {
+    QFETCH(bool, picturesFolder);
+    const QString home = QDir(m_home->path()).canonicalPath();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    const QString pictures = home + "/图片";
+    QVERIFY(QDir().mkpath(home + "/.config"));
+    writeAll(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/图片\"\n");
+    if (picturesFolder)
+        QVERIFY(QDir().mkpath(pictures));
+    const QString opened = picturesFolder ? pictures : home;
     makeForm();
-    QCOMPARE(readAll(m_ini), QByteArray("[Setting]\npath1=/\nFileType1=CR2\n"));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(readAll(m_ini), "[Setting]\npath1=" + QFile::encodeName(opened) + "\nFileType1=CR2\n");
     // The type written is the type chosen, so the first scan looks for CR2.
     QCOMPARE(FileType, QString("CR2"));
     QVERIFY(child<QRadioButton>("RadioButton1")->isChecked());
     for (const char *radio : {"RadioButton2", "RadioButton3", "RadioButton4"})
         QVERIFY(!child<QRadioButton>(radio)->isChecked());
-    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), QString("/"));
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), opened);
     QVERIFY(m_errors.messages.isEmpty());
 }
 
