@@ -543,10 +543,50 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
 }
 
+namespace
+{
+
+bool isChinese(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x3000 && c <= 0x303F);
+}
+
+bool endsPhrase(char16_t c)
+{
+    return QStringView(u"，。、；：！？）个").contains(QChar(c));
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+QString phraseBreaks(const QString &text)
+{
+    constexpr char16_t WordJoiner = 0x2060;
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0) {
+            const char16_t a = text[i - 1].unicode(), b = text[i].unicode();
+            const bool blank = QChar(a).isSpace() || QChar(b).isSpace();
+            const bool breaks = blank || endsPhrase(a) || b == u'（' || (isDigit(b) && !isDigit(a));
+            if ((isChinese(a) || isChinese(b)) && !breaks)
+                out.append(QChar(WordJoiner));
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
 void TLabel::setCaption(const QString &caption)
 {
     m_caption = caption;
-    QString shown = caption;
+    QString shown = m_wrapAtPhrases ? phraseBreaks(caption) : caption;
     shown.replace(u'\r', u'\n');
     setText(shown);
     adjustSize();

@@ -218,10 +218,21 @@ public:
 
     QString caption() const { return m_caption.isNull() ? text() : m_caption; }
     void setCaption(const QString &caption);
+    // Wraps Chinese text only between phrases (see phraseBreaks), never
+    // inside "CR2文件" or "RAW目录".
+    void setWrapAtPhrases(bool wrap) { m_wrapAtPhrases = wrap; }
 
 private:
     QString m_caption;
+    bool m_wrapAtPhrases = false;
 };
+
+// The text with a word joiner (U+2060, drawn as nothing) wherever a line must
+// not break: between two characters of which one is Chinese, unless the first
+// ends a phrase (，。、；：！？）) or the measure word 个 (after a number), or the
+// second opens one (（) or starts a number, or either is a blank. Latin words
+// and numbers keep together by themselves.
+QString phraseBreaks(const QString &text);
 
 // A line list that is never shown: storage for the names a scan found.
 class LineListBox : public QWidget

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -45,6 +46,28 @@ QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
+}
+
+// The lines a word-wrapped label shows, paragraph by paragraph, as its text
+// lays out at its width (without the invisible word joiners).
+QList<QStringList> wrappedLines(const QLabel *label)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    QList<QStringList> paragraphs;
+    for (const QString &paragraph : label->text().split(u'\n')) {
+        QTextLayout layout(paragraph, label->font());
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            lines.append(paragraph.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
+        }
+        layout.endLayout();
+        paragraphs.append(lines);
+    }
+    return paragraphs;
 }
 
 } // namespace
@@ -548,6 +571,18 @@ void TestUnit1::statusShownWhole()
         QVERIFY2(label1->geometry().bottom() < child<QWidget>("Label2")->y(),
                  qPrintable(QString::number(label1->geometry().bottom())));
         QVERIFY(!label1->geometry().intersects(child<QWidget>("Panel1")->geometry()));
+        // Lines break between phrases only: never inside a word such as "CR2文件".
+        const QStringList words{"文件", "目录", "图片", "回收站", "存储卡", "列表"};
+        for (const QStringList &lines : wrappedLines(label1)) {
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                for (const QString &word : words) {
+                    for (qsizetype cut = 1; cut < word.size(); ++cut)
+                        QVERIFY2(!(lines[i - 1].endsWith(word.left(cut)) &&
+                                   lines[i].startsWith(word.mid(cut))),
+                                 qPrintable(lines[i - 1] + " | " + lines[i]));
+                }
+            }
+        }
     }
 }
 
