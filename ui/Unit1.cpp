@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -150,9 +151,10 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // The same picture as the menu entry's icon, in the title bar and the taskbar.
     setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));
 
-    // Never smaller than the stored layout, so nothing is ever out of reach;
-    // larger, the lists take the room.
-    setMinimumSize(StoredWidth, StoredHeight);
+    // Larger than the stored layout, the lists take the room; smaller (a
+    // laptop at 150 %), the lists and the picture give some up, down to a
+    // size where every control is still whole and in reach.
+    setMinimumSize(SmallestWidth, SmallestHeight);
     for (QWidget *control :
          {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
           static_cast<QWidget *>(ui->FileListBox1), static_cast<QWidget *>(ui->Memo_del),
@@ -192,10 +194,12 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::applyAnchors()
 {
-    const int dx = qMax(0, width() - StoredWidth), dy = qMax(0, height() - StoredHeight);
+    const int dx = width() - StoredWidth, dy = height() - StoredHeight;
     // The folder list takes two fifths of the extra width, the pending list
     // (long names) the most of the rest.
-    const int folders = dx * 2 / 5, files = dx / 5, pending = dx - folders - files;
+    // Narrower than stored, only the folder list, the widest, gives up width.
+    const int folders = dx < 0 ? dx : dx * 2 / 5, files = dx < 0 ? 0 : dx / 5;
+    const int pending = dx - folders - files;
     auto place = [this](QWidget *control, int x, int y, int w, int h) {
         const QRect stored = m_stored.value(control);
         control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
@@ -208,11 +212,13 @@ void TForm1::applyAnchors()
     ui->Label4->move(m_stored.value(ui->Label4).topLeft() + QPoint(folders + files / 2, 0));
     ui->Label5->move(m_stored.value(ui->Label5).topLeft() +
                      QPoint(folders + files + pending / 2, 0));
-    ui->Label3->move(m_stored.value(ui->Label3).topLeft() + QPoint(0, dy));
+    // The bottom line follows the bottom, and keeps clear of the picture.
+    place(ui->Label3, 0, dy, qMin(0, dx), 0);
     for (QWidget *right : {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
-                           static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2),
-                           static_cast<QWidget *>(ui->Panel2)})
+                           static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2)})
         right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
+    // The picture keeps its place at the right; it gives up height on a small screen.
+    place(ui->Panel2, dx, 0, 0, qMin(0, dy));
     placeStatus();
 }
 
@@ -220,8 +226,7 @@ void TForm1::placeStatus()
 {
     // The status wraps within the room right of the choices, so no message
     // runs past the edge or under the instructions.
-    const QPoint at =
-        m_stored.value(ui->Label1).topLeft() + QPoint(qMax(0, width() - StoredWidth), 0);
+    const QPoint at = m_stored.value(ui->Label1).topLeft() + QPoint(width() - StoredWidth, 0);
     const int room = width() - at.x() - 8;
     ui->Label1->setGeometry(at.x(), at.y(), room, qMax(ui->Label1->heightForWidth(room), 1));
 }
@@ -469,11 +474,36 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // A window manager tells the frame it draws only once the window is
+    // mapped: fit the outer size again once it is known (or changes).
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (m_outerSizeSet && frame != m_frameSizedFor && !isMaximized() && !isFullScreen())
+        applyOuterSize();
+}
+
 void TForm1::applyOuterSize()
 {
+    // The stored outer size where the screen has room for it; else all the
+    // room the screen has, and the window kept on it.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(width(), 700 - frame.height());
-    resize(1024 - frame.width(), height());
+    m_frameSizedFor = frame;
+    QSize outer(1024, 700);
+    const QScreen *shownOn = screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
+    if (room.isValid())
+        outer = outer.boundedTo(room.size());
+    resize(width(), qMax(outer.height() - frame.height(), minimumHeight()));
+    resize(qMax(outer.width() - frame.width(), minimumWidth()), height());
+    if (room.isValid() && isVisible() && !room.contains(frameGeometry())) {
+        const QRect outerNow = frameGeometry();
+        move(qBound(room.left(), outerNow.left(),
+                    qMax(room.left(), room.right() - outerNow.width() + 1)),
+             qBound(room.top(), outerNow.top(),
+                    qMax(room.top(), room.bottom() - outerNow.height() + 1)));
+    }
 }
 
 void TForm1::FormShow()

@@ -92,10 +92,15 @@ public:
     // The client size of the stored layout: the least the window may be.
     static constexpr int StoredWidth = 1008;
     static constexpr int StoredHeight = 662;
+    // As small as the window goes on a small screen (1280×720 logical less
+    // a panel and the title bar): the lists and the picture give up height.
+    static constexpr int SmallestWidth = 1000;
+    static constexpr int SmallestHeight = 620;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -159,6 +164,7 @@ private:
     QColor m_busyColor;
     bool m_shown = false;
     bool m_outerSizeSet = false;
+    QSize m_frameSizedFor; // the frame the outer size was last fitted with
 };
 
 extern TForm1 *Form1;

@@ -45,7 +45,7 @@ start_x() {
     for tries in $(seq 10); do
         n=$((100 + RANDOM % 800))
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -noreset -screen 0 1440x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -noreset -screen 0 "${SCREEN:-1440x960}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         export DISPLAY=:$n
         for _ in $(seq 50); do

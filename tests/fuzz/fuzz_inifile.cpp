@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray written = file.readAll();
+    // Read back exactly, blanks at its edges included (they are quoted).
     if (ini.ReadString(QStringLiteral("Setting"), key, QString()) !=
-        value.trimmed().left(IniFile::MaxValueLength))
+        value.left(IniFile::MaxValueLength))
         std::abort();
     if (!keepsOtherLines(linesOf(parts[0]), linesOf(written)))
         std::abort();

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -87,6 +88,7 @@ private slots:
     void tabOrder();
     void windowSizes_data();
     void windowSizes();
+    void fitsTheScreen();
     void statusShownWhole_data();
     void statusShownWhole();
     void englishWindowShownWhole();
@@ -360,7 +362,9 @@ void TestUnit1::windowSizes_data()
     QTest::addColumn<QSize>("client");
     QTest::newRow("stored") << QSize(1008, 662) << QSize(1008, 662);
     QTest::newRow("larger") << QSize(1384, 862) << QSize(1384, 862);
-    QTest::newRow("small: held at the stored size") << QSize(800, 560) << QSize(1008, 662);
+    QTest::newRow("the smallest") << QSize(1000, 620) << QSize(1000, 620);
+    QTest::newRow("a laptop at 150 %") << QSize(1270, 640) << QSize(1270, 640);
+    QTest::newRow("smaller still: held at the smallest") << QSize(800, 560) << QSize(1000, 620);
 }
 
 void TestUnit1::windowSizes()
@@ -395,7 +399,44 @@ void TestUnit1::windowSizes()
     QVERIFY(pendingList.width() >= 169 + dx / 3);
     QCOMPARE(child<QWidget>("DirectoryListBox1")->height(), 569 + dy);
     QCOMPARE(child<QWidget>("Button2")->geometry(), QRect(834 + dx, 8, 166, 89));
-    QCOMPARE(child<QWidget>("Panel2")->geometry(), QRect(683 + dx, 389, 265, 265));
+    QCOMPARE(child<QWidget>("Panel2")->geometry(), QRect(683 + dx, 389, 265, 265 + qMin(0, dy)));
+    QCOMPARE(child<QWidget>("Panel1")->size(), QSize(121, 124));
+}
+
+// On the screen the window opens on (the test's screen is set by its
+// environment: a desktop, 1080p at 150 %, 1440p at 200 %, a 1280×720 screen
+// less its panel): its frame is on the screen, at the stored size where it
+// fits, and every control is whole inside it.
+void TestUnit1::fitsTheScreen()
+{
+    makeForm();
+    const QRect room = m_form->screen()->availableGeometry();
+    QVERIFY2(room.contains(m_form->frameGeometry()),
+             qPrintable(QString("%1x%2 on %3x%4")
+                            .arg(m_form->frameGeometry().width())
+                            .arg(m_form->frameGeometry().height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    if (room.width() >= 1024 && room.height() >= 700)
+        QCOMPARE(m_form->frameGeometry().size(), QSize(1024, 700));
+    QVERIFY(m_form->width() >= TForm1::SmallestWidth && m_form->height() >= TForm1::SmallestHeight);
+    for (const char *name :
+         {"DriveComboBox1", "DirectoryListBox1", "FileListBox1", "Memo_del", "Label1", "Label2",
+          "Label3", "Button1", "Button2", "Panel1", "Panel2"})
+        QVERIFY2(m_form->rect().contains(child<QWidget>(name)->geometry()), name);
+    QCOMPARE(child<QWidget>("Button1")->size(), QSize(160, 89));
+    QCOMPARE(child<QWidget>("Button2")->size(), QSize(166, 89));
+    QCOMPARE(child<QWidget>("Panel1")->size(), QSize(121, 124));
+    const int bottomLine = child<QWidget>("Label3")->y();
+    for (const char *name : {"DirectoryListBox1", "FileListBox1", "Memo_del"})
+        QVERIFY2(child<QWidget>(name)->geometry().bottom() < bottomLine, name);
+    QVERIFY(!child<QWidget>("Panel2")->geometry().intersects(child<QWidget>("Label3")->geometry()));
+    QVERIFY(child<QWidget>("Panel2")->height() >= 200); // still a picture to look at
+    auto *label1 = child<TLabel>("Label1");
+    label1->setCaption(scanStatus(1000000, "ABCDEFGH", true, {}, true));
+    m_form->resize(m_form->size() + QSize(1, 0));
+    m_form->resize(m_form->size() - QSize(1, 0));
+    QVERIFY(label1->geometry().bottom() < child<QWidget>("Label2")->y());
 }
 
 void TestUnit1::statusShownWhole_data()
@@ -560,7 +601,7 @@ void TestUnit1::statusShownWhole()
     QFETCH(QString, status);
     makeForm();
     auto *label1 = child<TLabel>("Label1");
-    for (const QSize size : {QSize(1008, 662), QSize(1384, 862)}) {
+    for (const QSize size : {QSize(1008, 662), QSize(1384, 862), QSize(1000, 620)}) {
         m_form->resize(size);
         label1->setCaption(status);
         m_form->resize(size + QSize(1, 0)); // placed as the window places it
