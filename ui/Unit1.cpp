@@ -166,6 +166,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         m_stored.insert(control, control->geometry());
     ui->Label1->setWordWrap(true);
     ui->Label1->setWrapAtPhrases(true);
+    showFocus(ui->Memo_del, "QPlainTextEdit");
     // Tab leaves the list: a tab inside a line would make it name no file.
     ui->Memo_del->setTabChangesFocus(true);
     ui->Memo_del->viewport()->installEventFilter(this);

@@ -311,14 +311,16 @@ public:
     }
 };
 
-// A focus that is seen: the frame takes the highlight colour.
+} // namespace
+
 void showFocus(QWidget *widget, const char *type)
 {
-    widget->setStyleSheet(QStringLiteral("%1:focus { border: 2px solid palette(highlight); }")
+    // The same 2-pixel frame either way, so the contents do not move when
+    // the focus comes; only its colour changes.
+    widget->setStyleSheet(QStringLiteral("%1 { border: 2px solid palette(mid); }"
+                                         " %1:focus { border: 2px solid palette(highlight); }")
                               .arg(QLatin1String(type)));
 }
-
-} // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
 {

@@ -227,6 +227,10 @@ private:
     bool m_wrapAtPhrases = false;
 };
 
+// A focus that is seen: a list's or text box's 2-pixel frame takes the
+// highlight colour with the focus. `type` is the control's class name.
+void showFocus(QWidget *widget, const char *type);
+
 // The text with a word joiner (U+2060, drawn as nothing) wherever a line must
 // not break: between two characters of which one is Chinese, unless the first
 // ends a phrase (，。、；：！？）) or the measure word 个 (after a number), or the

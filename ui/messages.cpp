@@ -4,8 +4,8 @@
 #include "displayname.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 #include <cerrno>

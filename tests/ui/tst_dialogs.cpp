@@ -2,11 +2,11 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 

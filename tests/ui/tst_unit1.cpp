@@ -669,6 +669,7 @@ void TestUnit1::focusIsVisible_data()
     QTest::newRow("drive selector") << "DriveComboBox1";
     QTest::newRow("folder list") << "DirectoryListBox1";
     QTest::newRow("file list") << "FileListBox1";
+    QTest::newRow("pending list") << "Memo_del";
 }
 
 void TestUnit1::focusIsVisible()
@@ -684,8 +685,26 @@ void TestUnit1::focusIsVisible()
     widget->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     QVERIFY(widget->hasFocus());
-    // The control draws differently once it has the focus.
-    QVERIFY(widget->grab().toImage() != without);
+    // The control draws a frame in the highlight colour once it has the
+    // focus: at least a 2-pixel ring of it around the control, not a faint
+    // change of a few pixels.
+    const QImage with = widget->grab().toImage();
+    const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+    auto isHighlight = [&](QRgb pixel) {
+        return qAbs(qRed(pixel) - highlight.red()) + qAbs(qGreen(pixel) - highlight.green()) +
+                   qAbs(qBlue(pixel) - highlight.blue()) <
+               24;
+    };
+    int gained = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (isHighlight(with.pixel(x, y)) && !isHighlight(without.pixel(x, y)))
+                ++gained;
+        }
+    }
+    const int ring = 2 * 2 * (with.width() + with.height());
+    QVERIFY2(gained >= ring * 8 / 10,
+             qPrintable(QString("%1 of %2 frame pixels").arg(gained).arg(ring)));
 }
 
 void TestUnit1::typeToFindAFolder()
