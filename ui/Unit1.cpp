@@ -361,6 +361,7 @@ void TForm1::wireOtherType()
 {
     ui->ComboBox1->addItems(KnownRawTypes);
     ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    fitPopupToEntries(ui->ComboBox1);
     ui->ComboBox1->setCurrentText(KnownRawTypes.first());
     // A type picked or typed in the list is the fifth choice made (again).
     auto picked = [this] {

@@ -8,10 +8,12 @@
 #include "errors.h"
 #include "folderlisting.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -238,6 +240,33 @@ void DriveComboBox::showEvent(QShowEvent *event)
 }
 
 // Two cards under /media/me differ at the end: cut in the middle, never there.
+void fitPopupToEntries(QComboBox *box)
+{
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = qMax(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    // Room for the entry's margins, the view's frame and its scroll bar.
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int width = qMax(box->width(), widest + scrollBar + 24);
+    if (const QScreen *screen = box->screen())
+        width = qMin(width, screen->availableGeometry().width());
+    box->view()->setMinimumWidth(width);
+}
+
+void DriveComboBox::showPopup()
+{
+    for (int i = 0; i < count(); ++i)
+        setItemText(i, itemData(i, FullTextRole).toString());
+    fitPopupToEntries(this);
+    QComboBox::showPopup();
+}
+
+void DriveComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    elide();
+}
+
 void DriveComboBox::elide()
 {
     // Measuring text loads its fonts: only once on screen, in the font and width it is shown in.

@@ -92,6 +92,11 @@ public:
     // The volume that holds a folder (the longest mount point that contains it).
     QString volumeOf(const QString &folder) const;
 
+    // The open list shows every entry whole, as wide as its longest; only
+    // the closed box cuts an entry in the middle.
+    void showPopup() override;
+    void hidePopup() override;
+
     // Follows the folder list: shows the folder's volume and remembers the
     // folder as the last one open there.
     void noteDirectory(const QString &folder);
@@ -226,6 +231,10 @@ private:
     QString m_caption;
     bool m_wrapAtPhrases = false;
 };
+
+// Makes the open list of a choice box as wide as its widest entry (within
+// the screen), so that no entry shows cut.
+void fitPopupToEntries(QComboBox *box);
 
 // A focus that is seen: a list's or text box's 2-pixel frame takes the
 // highlight colour with the focus. `type` is the control's class name.

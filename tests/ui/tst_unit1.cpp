@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "rawfixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -109,6 +110,7 @@ private slots:
     void folderRowsOpenTheirOwnFolder();
     void driveChoiceReportsBeforeItMoves();
     void userVolumes();
+    void openListsShowEveryEntryWhole();
     void cardsComeAndGo();
     void cardPulledAndPutBack();
     void folderGivenOnTheCommandLine_data();
@@ -894,6 +896,30 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     emit drives->activated(drives->findData(volume));
     emit drives->activated(drives->findData("/"));
     QCOMPARE(folders->directory(), QString("/"));
+}
+
+// The drive selector's open list, and the other types' list, show every
+// entry whole; the closed drive selector cuts a long one in the middle.
+void TestUnit1::openListsShowEveryEntryWhole()
+{
+    makeForm();
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    const QString card = "/media/photographer/EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY";
+    drives->setVolumes(QList<Volume>{{"/", "", false}, {card, "EOS_DIGITAL", false}});
+    const int cardRow = drives->findData(card);
+    QVERIFY(drives->itemText(cardRow).contains(u'…'));
+    for (QComboBox *box : {static_cast<QComboBox *>(drives), child<QComboBox>("ComboBox1")}) {
+        box->showPopup();
+        QAbstractItemView *view = box->view();
+        for (int i = 0; i < box->count(); ++i) {
+            const QString text = box->itemText(i);
+            QVERIFY2(!text.contains(u'…'), qPrintable(text));
+            const QRect row = view->visualRect(box->model()->index(i, 0));
+            QVERIFY2(view->fontMetrics().horizontalAdvance(text) <= row.width(), qPrintable(text));
+        }
+        box->hidePopup();
+    }
+    QVERIFY(drives->itemText(cardRow).contains(u'…'));
 }
 
 void TestUnit1::userVolumes()
