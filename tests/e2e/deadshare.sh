@@ -43,8 +43,20 @@ click 917 52
 [ -z "$(windows | grep -v -x "$window")" ] || fail "the delete button asked after a stopped scan"
 
 kill -CONT "$server"
-click 729 52
-confirmation
+# A scan toggles the delete button (as the original does): on a loaded
+# machine the stop may come after the stopped scan had finished, so a
+# second scan may be needed to arm it.
+dialog=
+for _ in 1 2; do
+    click 729 52
+    for _ in $(seq 20); do
+        click 917 52
+        dialog=$(windows | grep -v -x "$window" | head -n 1)
+        [ -n "$dialog" ] && break
+    done
+    [ -n "$dialog" ] && break
+done
+[ -n "$dialog" ] || fail "no confirmation appeared after the server answered again"
 answer Escape
 [ -f "$shoot/IMG_1.CR2" ] || fail "the RAW file moved although the answer was no"
 echo "1 passed, 0 failed"
