@@ -32,6 +32,11 @@ void prepareExiv2()
     static const bool ready = [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
+#if defined(EXV_ENABLE_BMFF) && !EXIV2_TEST_VERSION(0, 28, 0)
+        // Canon's CR3 is an ISO media file, which Exiv2 0.27 reads only when
+        // asked to (0.28 always does).
+        Exiv2::enableBMFF(true);
+#endif
         return true;
     }();
     (void)ready;

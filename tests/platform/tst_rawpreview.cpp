@@ -45,6 +45,8 @@ private slots:
     void notAFileIsNeverRead_data();
     void notAFileIsNeverRead();
     void fromMemoryAsFromAFile();
+    void realCameraFiles_data();
+    void realCameraFiles();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -247,6 +249,31 @@ void TestRawPreview::fromMemoryAsFromAFile()
     QVERIFY(!fromFile.picture.isNull());
     QCOMPARE(fromMemory.picture, fromFile.picture);
     QCOMPARE(fromMemory.captured, fromFile.captured);
+}
+
+void TestRawPreview::realCameraFiles_data()
+{
+    QTest::addColumn<QString>("file"); // under tests/data (see its README)
+    QTest::addColumn<QByteArray>("captured");
+    // An ISO media file: Exiv2 0.27 reads it only once asked to.
+    QTest::newRow("Canon EOS R6, CR3")
+        << "Canon-R6-pruned.CR3" << QByteArray("2021:05:12 12:21:21");
+}
+
+// Files a camera wrote, not our fixture: their previews show, in landscape
+// as the camera was held.
+void TestRawPreview::realCameraFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, captured);
+    const QString path = QFINDTESTDATA("data/" + file);
+    QVERIFY2(!path.isEmpty(), qPrintable(file));
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(265, 265));
+    QVERIFY(!preview.picture.isNull());
+    QCOMPARE(preview.picture.width(), 265);
+    QVERIFY(preview.picture.height() > 150 && preview.picture.height() < 200); // 3:2
+    QCOMPARE(preview.captured, captured);
+    QCOMPARE(preview.size, QFileInfo(path).size());
 }
 
 QTEST_GUILESS_MAIN(TestRawPreview)
