@@ -201,14 +201,6 @@ QByteArray mountInfoLine(const QByteArray &table, quint64 mountId)
     return {};
 }
 
-QByteArray superOptionsOf(quint64 mountId)
-{
-    // id parent major:minor root mount-point options [optional…] - type source super-options
-    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
-    const qsizetype dash = fields.indexOf("-");
-    return dash >= 0 && dash + 3 < fields.size() ? fields[dash + 3] : QByteArray();
-}
-
 // The mount table writes blanks, tabs, line breaks and backslashes in a
 // field as \ooo.
 QByteArray unescapedField(const QByteArray &field)
@@ -272,6 +264,63 @@ QByteArray uuidOfDevice(dev_t device)
     return found;
 }
 
+// A mount's line of the mount table, in the fields used here; `found` false
+// where the kernel gave no mount id or the mount is gone.
+struct MountLine {
+    bool found = false;
+    dev_t device = 0;
+    QByteArray type;
+    QByteArray source;
+    QByteArray superOptions;
+};
+
+MountLine mountLineOf(quint64 mountId)
+{
+    // id parent major:minor root mount-point options [optional…] - type source super-options
+    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    MountLine mount;
+    if (fields.size() < 3 || dash < 0 || dash + 3 >= fields.size())
+        return mount;
+    const QList<QByteArray> numbers = fields[2].split(':');
+    mount.found = true;
+    mount.device =
+        numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : dev_t(0);
+    mount.type = fields[dash + 1];
+    mount.source = unescapedField(fields[dash + 2]);
+    mount.superOptions = fields[dash + 3];
+    return mount;
+}
+
+FileSystemRules rulesOf(int fd, const MountLine &mount, bool trustInodes)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return {false, 2000000000}; // unknown: as strict as a card
+    FileSystemRules rules = fileSystemRules(quint64(fs.f_type), mount.superOptions);
+    rules.lastingInodes = rules.lastingInodes && trustInodes;
+    return rules;
+}
+
+QByteArray volumeOf(int fd, const MountLine &mount)
+{
+    if (!mount.found)
+        return {};
+    if (major(mount.device) != 0) {
+        const QByteArray uuid = uuidOfDevice(mount.device);
+        if (!uuid.isEmpty())
+            return "uuid " + uuid;
+    }
+    const QByteArray serial = serialOfSource(mount.source, mount.device);
+    if (!serial.isEmpty())
+        return "serial " + serial;
+    // Nothing names the volume itself (tmpfs, a share, FUSE that keeps its
+    // source to itself): its kind, source and size at least.
+    struct statfs fs;
+    const qint64 size = fstatfs(fd, &fs) == 0 ? qint64(fs.f_blocks) * qint64(fs.f_frsize) : -1;
+    return mount.type + ' ' + mount.source + ' ' + QByteArray::number(size);
+}
+
 // A link to a folder counts as a folder, as everywhere in a listing.
 EntryKind followLink(int dirFd, const char *name, EntryKind kind)
 {
@@ -285,12 +334,7 @@ EntryKind followLink(int dirFd, const char *name, EntryKind kind)
 
 FileSystemRules fileSystemRulesOf(int fd, quint64 mountId, bool trustInodes)
 {
-    struct statfs fs;
-    if (fstatfs(fd, &fs) != 0)
-        return {false, 2000000000}; // unknown: as strict as a card
-    FileSystemRules rules = fileSystemRules(quint64(fs.f_type), superOptionsOf(mountId));
-    rules.lastingInodes = rules.lastingInodes && trustInodes;
-    return rules;
+    return rulesOf(fd, mountLineOf(mountId), trustInodes);
 }
 
 quint64 mountIdOf(int fd)
@@ -304,29 +348,7 @@ quint64 mountIdOf(int fd)
 
 QByteArray volumeIdentityOf(int fd, quint64 mountId)
 {
-    // id parent major:minor root mount-point options [optional…] - type source super-options
-    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
-    const qsizetype dash = fields.indexOf("-");
-    if (fields.size() < 3 || dash < 0 || dash + 2 >= fields.size())
-        return {};
-    const QList<QByteArray> numbers = fields[2].split(':');
-    const dev_t device =
-        numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : dev_t(0);
-    const QByteArray &type = fields[dash + 1];
-    const QByteArray source = unescapedField(fields[dash + 2]);
-    if (major(device) != 0) {
-        const QByteArray uuid = uuidOfDevice(device);
-        if (!uuid.isEmpty())
-            return "uuid " + uuid;
-    }
-    const QByteArray serial = serialOfSource(source, device);
-    if (!serial.isEmpty())
-        return "serial " + serial;
-    // Nothing names the volume itself (tmpfs, a share, FUSE that keeps its
-    // source to itself): its kind, source and size at least.
-    struct statfs fs;
-    const qint64 size = fstatfs(fd, &fs) == 0 ? qint64(fs.f_blocks) * qint64(fs.f_frsize) : -1;
-    return type + ' ' + source + ' ' + QByteArray::number(size);
+    return volumeOf(fd, mountLineOf(mountId));
 }
 
 bool isMounted(quint64 mountId)
@@ -357,8 +379,10 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.inode = st.st_ino;
     snapshot.modified = modifiedNs(st);
     snapshot.mountId = mountIdOf(fd);
-    snapshot.rules = fileSystemRulesOf(fd, snapshot.mountId, trustInodes);
-    snapshot.volume = volumeIdentityOf(fd, snapshot.mountId);
+    // One look at the mount table for both.
+    const MountLine mount = mountLineOf(snapshot.mountId);
+    snapshot.rules = rulesOf(fd, mount, trustInodes);
+    snapshot.volume = volumeOf(fd, mount);
     const ListingSize size = expectedListing(fd);
     prepareNames(snapshot.names, size);
     snapshot.inodes.reserve(size.entries);

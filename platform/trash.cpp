@@ -350,8 +350,10 @@ int openVolumeTrash(const TrashPlace &place, dev_t device, int *error, QByteArra
         return fail(errno, path);
     if (fstat(trash, &st) != 0)
         return fail(errno, path);
-    if (st.st_dev != device || st.st_uid != getuid())
-        return fail(EPERM, path);
+    if (st.st_dev != device)
+        return fail(EXDEV, path);
+    if (const int error = checkOwnFolder(st))
+        return fail(error, path);
     closeAll();
     return trash;
 }

@@ -10,8 +10,6 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 root=${VANTOREL_DEBIAN13_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/vantorel/debian13}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libexiv2-dev
-    fonts-wqy-microhei dosfstools file)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the Debian 13 check needs root (debootstrap and chroot)"
@@ -23,7 +21,7 @@ command -v debootstrap >/dev/null || {
 }
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    LANG=C.UTF-8 "$@"; }
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 
 mounted=()
 cleanup() {
@@ -54,18 +52,20 @@ mount_in_root proc /proc -t proc
 mount_in_root /dev /dev --bind
 mount_in_root /sys /sys --bind
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-in_root apt-get update -qq
-DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \
-    "${packages[@]}" >/dev/null
+# A fresh copy of the sources (the work tree's, without its builds); the
+# project's own set-up installs what the build needs, as on any machine,
+# and mkfs.vfat serves the unit tests of cards.
+rm -rf "$root/src"
+mkdir -p "$root/src"
+tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
+in_root /src/scripts/setup.sh run >/dev/null
+[ -x "$root/usr/sbin/mkfs.vfat" ] ||
+    in_root apt-get install -y -qq --no-install-recommends dosfstools >/dev/null
 touch "$root/.vantorel-ready"
 echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
     "Qt $(in_root dpkg-query -W -f='${Version}' qt6-base-dev)," \
     "Exiv2 $(in_root dpkg-query -W -f='${Version}' libexiv2-dev)"
 
-# A fresh copy of the sources (the work tree's, without its builds).
-rm -rf "$root/src"
-mkdir -p "$root/src"
-tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
 mount_in_root tmpfs /tmp -t tmpfs -o mode=1777
 in_root cmake -S /src -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 in_root cmake --build /src/build --parallel

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <condition_variable>
@@ -111,5 +112,5 @@ private:
     bool waitFor(const QString &what, const std::shared_ptr<Waiting> &state);
 
     int m_depth = 0;
-    QObject *m_stopControl = nullptr;
+    QPointer<QObject> m_stopControl; // a window and its button come and go
 };
