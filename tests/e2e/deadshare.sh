@@ -28,6 +28,11 @@ printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$shoot" >"$work/bin/Vantorel.ini"
 start_x
 start_app
 kill -STOP "$server"
+# Every thread of the server stopped (a loaded machine takes a moment).
+for _ in $(seq 50); do
+    ! grep -qv '^T$' <(for t in /proc/"$server"/task/*/stat; do sed 's/.*) \(.\).*/\1/' "$t"; done) && break
+    sleep 0.1
+done
 click 729 52    # Button1 " 删了哦！": the scan now waits for the card
 sleep 1.5
 # The window's thread waits for its events, not for the card.

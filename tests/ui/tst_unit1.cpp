@@ -50,6 +50,20 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+// Whether every thread of a process is stopped (state T in /proc).
+bool serverStopped(pid_t pid)
+{
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        const QByteArray stat = readAll(tasks.filePath(thread + "/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || stat.mid(close + 2, 1) != "T")
+            return false;
+    }
+    return !threads.isEmpty();
+}
+
 // The lines a word-wrapped label shows, paragraph by paragraph, as its text
 // lays out at its width (without the invisible word joiners).
 QList<QStringList> wrappedLines(const QLabel *label)
@@ -1089,16 +1103,25 @@ void TestUnit1::folderThatDoesNotAnswer()
     const QString caption = button->text();
 
     QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    // A loaded machine takes a moment to stop every thread of the server,
+    // and until then it still answers.
+    QTRY_VERIFY_WITH_TIMEOUT(serverStopped(pid_t(server.processId())), 5000);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
     QString told, buttonWhileBusy;
-    QTimer::singleShot(stopAfterMs - 200, Qt::PreciseTimer, [&] {
+    // Timers of this row only: should the action return early, they end with it.
+    QTimer look, stop;
+    for (QTimer *timer : {&look, &stop}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&look, &QTimer::timeout, [&] {
         told = child<TLabel>("Label1")->caption();
         buttonWhileBusy = button->text();
     });
-    QTimer::singleShot(stopAfterMs, Qt::PreciseTimer, [&] {
+    connect(&stop, &QTimer::timeout, [&] {
         if (action == "scan button")
             QTest::mouseClick(button, Qt::LeftButton);
         else
@@ -1106,6 +1129,8 @@ void TestUnit1::folderThatDoesNotAnswer()
                                                         : m_form.get(),
                             Qt::Key_Escape);
     });
+    look.start(stopAfterMs - 200);
+    stop.start(stopAfterMs);
     QElapsedTimer waited;
     waited.start();
     if (action == "open") {
