@@ -18,9 +18,11 @@ for target in wildcard orphans removalplan inifile rawpreview; do
     # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
     work=$(mktemp -d)
     log=$work/log
-    if build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
+    mkdir "$work/corpus" "$work/tmp"
+    # Whatever a target leaves behind in its temporary folder goes with $work.
+    if TMPDIR="$work/tmp" build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" \
-        "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        "$work/corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
         runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
         echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, no fault"
         passed=$((passed + 1))

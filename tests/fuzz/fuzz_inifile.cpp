@@ -5,22 +5,23 @@
 #include "fuzzinput.h"
 #include "inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
 
+// One folder for the whole run, in the test's temporary folder, removed when
+// the fuzzer exits.
 QString settingsPath()
 {
-    static const QString path = [] {
-        char folder[] = "/tmp/vantorel-fuzz-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        return QString::fromLatin1(folder) + QStringLiteral("/Vantorel.ini");
-    }();
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+    if (!folder.isValid())
+        std::abort();
+    static const QString path = folder.filePath(QStringLiteral("Vantorel.ini"));
     return path;
 }
 
