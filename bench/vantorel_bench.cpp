@@ -37,7 +37,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
                  "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
-                 "       startup INI | preview DIR [MB] | window-confirm DIR INI\n");
+                 "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS]\n");
     return 2;
 }
 
@@ -258,7 +258,7 @@ int main(int argc, char *argv[])
         print("peak_rss_mb", double(usage.ru_maxrss) / 1024.0);
         return 0;
     }
-    if (command == "window-confirm" && argc == 4) {
+    if (command == "window-confirm" && (argc == 4 || argc == 5)) {
         // From a click on the removal button to the question, for every
         // listed line; answered no, so nothing moves.
         struct Refuse : RemovalDialogs {
@@ -279,6 +279,11 @@ int main(int argc, char *argv[])
         TForm1 form(TForm1Services{nullptr, &refuse, QFile::decodeName(argv[3])});
         form.show();
         form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        // The user reads the list before pressing the button.
+        const int readMs = argc == 5 ? QByteArray(argv[4]).toInt() : 3000;
+        QEventLoop reading;
+        QTimer::singleShot(readMs, &reading, &QEventLoop::quit);
+        reading.exec();
         timer.start();
         form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
         print("confirm_ms", refuse.askedMs);

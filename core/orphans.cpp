@@ -126,45 +126,61 @@ bool mayChangeUnderNfc(QStringView name)
     return false;
 }
 
+// The base names of the twin pictures, asked whether a RAW file's base
+// name is among them.
+class TwinBases
+{
+public:
+    explicit TwinBases(const NameList &jpgNames) : m_bases(jpgNames.size())
+    {
+        // A name written on a Mac comes decomposed (NFD): "café" as "cafe" and
+        // a combining accent. It is the same name to the photographer, so a
+        // RAW file and a JPG whose base names are one name in NFC are twins.
+        // This only ever keeps more files.
+        forEachBase(jpgNames, m_bases, [&](QStringView base, quint64 hash) {
+            m_bases.insert(base, hash);
+            if (mayChangeUnderNfc(base)) {
+                QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+                if (nfc != base) {
+                    m_composed.push_back(std::move(nfc));
+                    m_bases.insert(m_composed.back(), ViewSet::hashOf(m_composed.back()));
+                }
+            }
+        });
+    }
+
+    const ViewSet &set() const { return m_bases; }
+
+    bool has(QStringView base, quint64 hash) const
+    {
+        if (m_bases.contains(base, hash))
+            return true;
+        if (!mayChangeUnderNfc(base))
+            return false;
+        const QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+        return nfc != base && m_bases.contains(nfc, ViewSet::hashOf(nfc));
+    }
+
+private:
+    ViewSet m_bases;
+    std::deque<QString> m_composed; // the NFC forms the set's views point into
+};
+
 } // namespace
 
 NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
                      QList<qsizetype> *rawIndexes)
 {
-    ViewSet jpgBases(jpgNames.size());
-    // A name written on a Mac comes decomposed (NFD): "café" as "cafe" and a
-    // combining accent. It is the same name to the photographer, so a RAW
-    // file and a JPG whose base names are one name in NFC are twins. This
-    // only ever keeps more files.
-    std::deque<QString> composed; // the NFC forms the set's views point into
-    forEachBase(jpgNames, jpgBases, [&](QStringView base, quint64 hash) {
-        jpgBases.insert(base, hash);
-        if (mayChangeUnderNfc(base)) {
-            QString nfc = base.toString().normalized(QString::NormalizationForm_C);
-            if (nfc != base) {
-                composed.push_back(std::move(nfc));
-                jpgBases.insert(composed.back(), ViewSet::hashOf(composed.back()));
-            }
-        }
-    });
-    auto hasTwin = [&](QStringView base, quint64 hash) {
-        if (jpgBases.contains(base, hash))
-            return true;
-        if (!mayChangeUnderNfc(base))
-            return false;
-        const QString nfc = base.toString().normalized(QString::NormalizationForm_C);
-        return nfc != base && jpgBases.contains(nfc, ViewSet::hashOf(nfc));
-    };
-
+    const TwinBases twins(jpgNames);
     NameList pending;
     pending.reserve(rawNames.size(),
                     rawNames.chars().size() + rawNames.size() * (1 + fileType.size()));
     if (rawIndexes)
         rawIndexes->clear();
     qsizetype index = 0;
-    forEachBase(rawNames, jpgBases, [&](QStringView base, quint64 hash) {
+    forEachBase(rawNames, twins.set(), [&](QStringView base, quint64 hash) {
         const qsizetype raw = index++;
-        if (hasTwin(base, hash))
+        if (twins.has(base, hash))
             return;
         pending.buffer().append(base).append(u'.').append(fileType);
         pending.keepPending();
@@ -172,6 +188,20 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
             rawIndexes->append(raw);
     });
     return pending;
+}
+
+QList<bool> haveTwins(const NameList &jpgNames, const NameList &names,
+                      const QList<qsizetype> &which)
+{
+    QList<bool> result(which.size(), false);
+    if (jpgNames.isEmpty())
+        return result;
+    const TwinBases twins(jpgNames);
+    for (qsizetype k = 0; k < which.size(); ++k) {
+        const QStringView base = plainBaseName(names.at(which[k]));
+        result[k] = twins.has(base, ViewSet::hashOf(base));
+    }
+    return result;
 }
 
 PendingList pendingList(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,

@@ -15,6 +15,11 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
 QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,
                         const QString &fileType);
 
+// Per index of `which` into `names`: whether that name has a twin among
+// `jpgNames` by the rule above (the name's extension is not looked at).
+QList<bool> haveTwins(const NameList &jpgNames, const NameList &names,
+                      const QList<qsizetype> &which);
+
 // The pending list as shown: the lines in folder order, each leading to the
 // RAW name it was listed for. No two lines are alike, so a line, unedited,
 // names exactly one file: the name rebuilt with the type's letters, or the

@@ -90,6 +90,10 @@ QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isF
         if (!isFile.value(i))
             continue;
         const QStringView name = names.at(i);
+        // Most names end in a RAW type's letters; a sidecar's end in P or 3.
+        const char16_t last = name.isEmpty() ? 0 : (name.back().unicode() | 0x20);
+        if (last != u'p' && last != u'3')
+            continue;
         for (const QString &suffix : suffixes) {
             if (endsWithIgnoringAsciiCase(name, suffix))
                 candidates[asciiUpper(name)].append(i);

@@ -9,8 +9,14 @@
 #include "shootrules.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
+#include <atomic>
+#include <ctime>
+#include <memory>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -59,6 +65,103 @@ bool isInsideTrash(const QByteArray &canonicalFolder, const QByteArray &homeTras
     return canonicalFolder == trash || canonicalFolder.startsWith(trash + '/');
 }
 
+// The entries of a folder as it lists them now, against what the scan saw.
+// An unchanged folder lists its names in the same order again, so an entry
+// is first looked for at its old place, and only then by name.
+class EntriesNow
+{
+public:
+    EntriesNow(int folderFd, const FolderSnapshot &scanned)
+        : m_scanned(scanned), m_now(readFolder(folderFd, scanned.path))
+    {
+    }
+
+    // Gone, Changed (another file under its name), or None.
+    Problem problemOf(qsizetype entry)
+    {
+        const std::optional<quint64> inode = inodeOf(entry);
+        if (!inode)
+            return Problem::Gone;
+        return *inode == m_scanned.inodes[entry] ? Problem::None : Problem::Changed;
+    }
+
+private:
+    std::optional<quint64> inodeOf(qsizetype entry)
+    {
+        if (entry < m_now.names.size() && m_now.names.at(entry) == m_scanned.names.at(entry))
+            return m_now.inodes[entry];
+        if (!m_inodeByName) {
+            m_inodeByName = std::make_unique<QHash<QStringView, quint64>>();
+            m_inodeByName->reserve(m_now.names.size());
+            for (qsizetype i = 0; i < m_now.names.size(); ++i)
+                m_inodeByName->insert(m_now.names.at(i), m_now.inodes[i]);
+        }
+        const auto found = m_inodeByName->constFind(m_scanned.names.at(entry));
+        return found == m_inodeByName->constEnd() ? std::nullopt : std::optional(found.value());
+    }
+
+    const FolderSnapshot &m_scanned;
+    const FolderSnapshot m_now;
+    std::unique_ptr<QHash<QStringView, quint64>> m_inodeByName; // made on first need
+};
+
+// One look at the file `name`, entry `entry` of the scanned RAW folder open
+// as `folderFd`, changing nothing.
+FileLook lookAt(int folderFd, const ShootScan &scan, qsizetype entry, const QByteArray &name)
+{
+    FileLook look;
+    struct stat st;
+    if (fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        look.error = errno;
+        return look;
+    }
+    const FileIdentity identity = identityOf(st);
+    // A file the scan listed is held to what the scan saw; a sidecar or a
+    // typed line's file to what this look sees, which the user then agrees to.
+    const FolderSnapshot &scanned = scan.raw;
+    const auto seen = scanned.seen.constFind(entry);
+    if (!scanned.rules.lastingInodes && seen != scanned.seen.constEnd() &&
+        !isSameFile(seen.value(), identity, scanned.rules)) {
+        look.problem = Problem::Changed;
+        return look;
+    }
+    struct stat target;
+    if (S_ISDIR(st.st_mode) ||
+        (S_ISLNK(st.st_mode) && fstatat(folderFd, name.constData(), &target, 0) == 0 &&
+         S_ISDIR(target.st_mode))) {
+        look.problem = Problem::Folder;
+        return look;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        look.problem = Problem::NotAFile;
+        return look;
+    }
+    look.identity = identity;
+    return look;
+}
+
+// `work(k)` for k in [0, count), on two threads where the count is large;
+// each k its own. Stops early where `stop` becomes true.
+template <typename Work>
+void forEachShared(qsizetype count, Work work, const std::atomic<bool> *stop = nullptr)
+{
+    auto part = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            if (stop && (k & 1023) == 0 && stop->load(std::memory_order_relaxed))
+                return;
+            work(k);
+        }
+    };
+    const qsizetype half = count / 2;
+    if (half < 20000) {
+        part(0, count);
+        return;
+    }
+    std::thread other(part, half, count);
+    part(0, half);
+    other.join();
+}
+
 } // namespace
 
 RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
@@ -88,17 +191,15 @@ void RemovalRequest::plan(const QStringList &lines)
     const QList<LinePlan> plans = planner.plan(lines);
     m_items.reserve(from + lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        RemovalItem item;
+        RemovalItem &item = m_items.emplace_back();
         item.line = lines[i];
         const LinePlan &plan = plans[i];
         item.failure.problem = problemOf(plan.fate);
         if (plan.entry >= 0) {
             item.entry = plan.entry;
-            item.name = nameFromDisplay(m_scan.raw.names.at(plan.entry));
             if (plan.fate == LineFate::Repeated)
                 item.sameAs = from + plan.firstLine;
         }
-        m_items.append(item);
     }
 
     // Sidecars of the files that go, as items of their own after the lines.
@@ -121,7 +222,6 @@ void RemovalRequest::plan(const QStringList &lines)
             RemovalItem item;
             item.line = m_scan.raw.names.at(entry).toString();
             item.entry = entry;
-            item.name = nameFromDisplay(item.line);
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
@@ -135,29 +235,27 @@ void RemovalRequest::plan(const QStringList &lines)
 
 void RemovalRequest::checkTwins(qsizetype from)
 {
-    QList<qsizetype> files;
-    NameList names;
+    QList<qsizetype> files, entries;
     for (qsizetype i = from; i < m_items.size(); ++i) {
         if (toMove(m_items[i]) && m_items[i].sidecarOf < 0) {
             files.append(i);
-            names.append(m_scan.raw.names.at(m_items[i].entry));
+            entries.append(m_items[i].entry);
         }
     }
     if (files.isEmpty())
         return;
     const NameList pictures = listFilesByPattern(joinPath(m_scan.jpgFolder, twinPictureMask()));
-    QList<qsizetype> orphans;
-    findOrphans(pictures, names, m_scan.fileType, &orphans);
-    QList<bool> stillOrphan(files.size(), false);
-    for (const qsizetype f : orphans)
-        stillOrphan[f] = true;
-    QList<bool> listed(m_scan.raw.names.size(), false);
-    for (const qsizetype entry : m_scan.pendingEntries)
-        listed[entry] = true;
+    const QList<bool> twinned = haveTwins(pictures, m_scan.raw.names, entries);
+    QList<bool> listed; // per entry: listed by the scan, made on first need
     for (qsizetype f = 0; f < files.size(); ++f) {
         RemovalItem &item = m_items[files[f]];
-        if (stillOrphan[f])
+        if (!twinned[f])
             continue;
+        if (listed.isEmpty()) {
+            listed.resize(m_scan.raw.names.size(), false);
+            for (const qsizetype entry : m_scan.pendingEntries)
+                listed[entry] = true;
+        }
         // Listed for want of a twin, and the twin is back (restored from the
         // trash, or another card with the same names): it stays. A typed
         // line's file may go, once the user has been told.
@@ -174,7 +272,7 @@ void RemovalRequest::shareFates()
 {
     for (RemovalItem &item : m_items) {
         if (item.failure.problem != Problem::None && item.failure.path.isEmpty() && item.entry >= 0)
-            item.failure.path = joinedPath(m_scan.raw.path, item.name);
+            item.failure.path = joinedPath(m_scan.raw.path, nameOf(item));
         if (item.sameAs < 0)
             continue;
         const RemovalItem &first = m_items[item.sameAs];
@@ -258,90 +356,65 @@ void RemovalRequest::check(qsizetype from)
         m_place = m_trash.locate(m_folderFd, m_canonicalFolder);
     }
 
-    // Each entry as the folder lists it now, against what the scan saw. An
-    // unchanged folder lists its names in the same order again, so an entry
-    // is first looked for at its old place, and only then by name.
-    FolderSnapshot now;
-    std::unique_ptr<QHash<QStringView, quint64>> inodeByName; // made on first need
-    auto inodeNow = [&](qsizetype entry) -> std::optional<quint64> {
-        if (entry < now.names.size() && now.names.at(entry) == scanned.names.at(entry))
-            return now.inodes[entry];
-        if (!inodeByName) {
-            inodeByName = std::make_unique<QHash<QStringView, quint64>>();
-            inodeByName->reserve(now.names.size());
-            for (qsizetype i = 0; i < now.names.size(); ++i)
-                inodeByName->insert(now.names.at(i), now.inodes[i]);
-        }
-        const auto found = inodeByName->constFind(scanned.names.at(entry));
-        return found == inodeByName->constEnd() ? std::nullopt : std::optional(found.value());
-    };
-    if (lasting)
-        now = readFolder(m_folderFd, folder);
+    // A look behind the list counts while the folder has not changed since;
+    // each other file is looked at now.
+    struct stat folderNow;
+    const ListedLooks *const looks =
+        m_looks && fstat(m_folderFd, &folderNow) == 0 ? m_looks->valid(folderNow) : nullptr;
     RemovalItem *const items = m_items.data();
+    std::optional<EntriesNow> now;
     QList<qsizetype> toLook;
     for (qsizetype i = from; i < m_items.size(); ++i) {
         RemovalItem &item = items[i];
         if (!toMove(item))
             continue;
+        if (const FileLook *look = looks ? looks->at(item.entry) : nullptr) {
+            take(item, *look);
+            continue;
+        }
         if (lasting) {
-            const std::optional<quint64> inode = inodeNow(item.entry);
-            if (!inode) {
-                item.failure.problem = Problem::Gone;
-                continue;
-            }
-            if (*inode != scanned.inodes[item.entry]) {
-                item.failure.problem = Problem::Changed;
+            if (!now)
+                now.emplace(m_folderFd, scanned);
+            const Problem problem = now->problemOf(item.entry);
+            if (problem != Problem::None) {
+                item.failure.problem = problem;
                 continue;
             }
         }
         toLook.append(i);
     }
+    now.reset();
 
     // One look at each file, which on a large list is most of the time:
     // shared between two threads there, each item its own.
-    auto look = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            RemovalItem &item = items[toLook[k]];
-            struct stat st;
-            if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, item.name));
-                continue;
-            }
-            const FileIdentity identity = identityOf(st);
-            // A file the scan listed is held to what the scan saw; a sidecar or a
-            // typed line's file to what this look sees, which the user then agrees to.
-            const auto seen = scanned.seen.constFind(item.entry);
-            if (!lasting && seen != scanned.seen.constEnd() &&
-                !isSameFile(seen.value(), identity, scanned.rules)) {
-                item.failure.problem = Problem::Changed;
-                continue;
-            }
-            struct stat target;
-            if (S_ISDIR(st.st_mode) ||
-                (S_ISLNK(st.st_mode) &&
-                 fstatat(m_folderFd, item.name.constData(), &target, 0) == 0 &&
-                 S_ISDIR(target.st_mode))) {
-                item.failure.problem = Problem::Folder;
-                continue;
-            }
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-                item.failure.problem = Problem::NotAFile;
-                continue;
-            }
-            item.size = st.st_size;
-            item.checked = identity;
-            if (!m_place.usable)
-                item.failure = m_place.failure;
-        }
-    };
-    const qsizetype half = toLook.size() / 2;
-    if (half < 20000) {
-        look(0, toLook.size());
-    } else {
-        std::thread other(look, half, toLook.size());
-        look(0, half);
-        other.join();
+    forEachShared(toLook.size(), [&](qsizetype k) {
+        RemovalItem &item = items[toLook[k]];
+        take(item, lookAt(m_folderFd, m_scan, item.entry, nameOf(item)));
+    });
+}
+
+void RemovalRequest::take(RemovalItem &item, const FileLook &look) const
+{
+    if (look.error != 0) {
+        item.failure = lookFailed(look.error, joinedPath(m_scan.raw.path, nameOf(item)));
+        return;
     }
+    if (look.problem != Problem::None) {
+        item.failure.problem = look.problem;
+        return;
+    }
+    item.size = look.identity.size;
+    item.checked = look.identity;
+    if (!m_place.usable)
+        item.failure = m_place.failure;
+}
+
+const QByteArray &RemovalRequest::nameOf(RemovalItem &item) const
+{
+    // Made on first need: most lines of a long list need it only to move.
+    if (item.name.isEmpty() && item.entry >= 0)
+        item.name = nameFromDisplay(m_scan.raw.names.at(item.entry));
+    return item.name;
 }
 
 Failure RemovalRequest::lookFailed(int error, const QByteArray &path) const
@@ -375,8 +448,9 @@ bool RemovalRequest::moveOne(RemovalItem &item)
 {
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
-    if (fstatat(m_folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, item.name));
+    const QByteArray &name = nameOf(item);
+    if (fstatat(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, name));
         return false;
     }
     if (!isSameFile(item.checked, identityOf(st), m_scan.raw.rules) ||
@@ -384,7 +458,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
         item.failure.problem = Problem::Changed;
         return false;
     }
-    const TrashOutcome outcome = m_trash.move(m_place, m_folderFd, m_canonicalFolder, item.name);
+    const TrashOutcome outcome = m_trash.move(m_place, m_folderFd, m_canonicalFolder, name);
     item.moved = outcome.moved;
     if (!outcome.moved)
         item.failure = outcome.failure;
@@ -450,4 +524,100 @@ int RemovalRequest::movedCount() const
     for (const RemovalItem &item : m_items)
         moved += item.moved && item.sameAs < 0 && item.sidecarOf < 0 ? 1 : 0;
     return moved;
+}
+
+ListedLooks::ListedLooks(std::shared_ptr<const ShootScan> scan) : m_scan(std::move(scan)) {}
+
+void ListedLooks::stop()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+}
+
+bool ListedLooks::waitEnded(std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(m_endLock);
+    return m_end.wait_for(guard, timeout, [this] { return m_ended; });
+}
+
+void ListedLooks::run()
+{
+    const auto ended = qScopeGuard([this] {
+        std::lock_guard guard(m_endLock);
+        m_ended = true;
+        m_end.notify_all();
+    });
+    const ShootScan &scan = *m_scan;
+    const FolderSnapshot &scanned = scan.raw;
+    if (!scanned.opened || scan.pendingEntries.isEmpty())
+        return;
+    const int fd = open(scanned.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const auto closeFolder = qScopeGuard([fd] { close(fd); });
+    struct stat before;
+    if (fstat(fd, &before) != 0 || quint64(before.st_dev) != scanned.device ||
+        (scanned.rules.lastingInodes && quint64(before.st_ino) != scanned.inode))
+        return;
+    // A change to the folder shows as a new modification time, except one made
+    // within the time's resolution of the time read here: a folder changed
+    // that recently is left to the look at the click.
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 nowNs = qint64(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+    const qint64 resolution = std::max<qint64>(scanned.rules.timeResolutionNs, 1000000000);
+    if (nowNs - modifiedNs(before) < 2 * resolution)
+        return;
+
+    const QList<qsizetype> &entries = scan.pendingEntries;
+    QList<qint32> lineOfEntry(scanned.names.size(), -1);
+    QList<FileLook> looks(entries.size());
+    QList<qsizetype> toLook;
+    toLook.reserve(entries.size());
+    std::optional<EntriesNow> now;
+    if (scanned.rules.lastingInodes)
+        now.emplace(fd, scanned);
+    for (qsizetype line = 0; line < entries.size(); ++line) {
+        if (m_stop.load(std::memory_order_relaxed))
+            return;
+        lineOfEntry[entries[line]] = qint32(line);
+        looks[line].problem = now ? now->problemOf(entries[line]) : Problem::None;
+        if (looks[line].problem == Problem::None)
+            toLook.append(line);
+    }
+    now.reset();
+    forEachShared(
+        toLook.size(),
+        [&](qsizetype k) {
+            const qsizetype line = toLook[k];
+            const qsizetype entry = entries[line];
+            looks[line] = lookAt(fd, scan, entry, nameFromDisplay(scanned.names.at(entry)));
+        },
+        &m_stop);
+    struct stat after;
+    if (m_stop.load(std::memory_order_relaxed) || fstat(fd, &after) != 0 ||
+        modifiedNs(after) != modifiedNs(before))
+        return;
+    m_folderModified = modifiedNs(before);
+    m_looks = std::move(looks);
+    m_lineOfEntry = std::move(lineOfEntry);
+    m_done.store(true, std::memory_order_release);
+}
+
+const ListedLooks *ListedLooks::valid(const struct stat &folder) const
+{
+    if (!m_done.load(std::memory_order_acquire))
+        return nullptr;
+    const FolderSnapshot &scanned = m_scan->raw;
+    if (quint64(folder.st_dev) != scanned.device ||
+        (scanned.rules.lastingInodes && quint64(folder.st_ino) != scanned.inode) ||
+        modifiedNs(folder) != m_folderModified)
+        return nullptr;
+    return this;
+}
+
+const FileLook *ListedLooks::at(qsizetype entry) const
+{
+    if (entry < 0 || entry >= m_lineOfEntry.size() || m_lineOfEntry[entry] < 0)
+        return nullptr;
+    return &m_looks[m_lineOfEntry[entry]];
 }

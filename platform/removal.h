@@ -10,7 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+struct stat;
 
 // What becomes of one line handed to a removal.
 struct RemovalItem {
@@ -21,10 +28,50 @@ struct RemovalItem {
     qsizetype sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
     bool shared = false;      // "NAME.xmp": goes last, and only when no "NAME.*" is left
     qsizetype entry = -1;     // its entry in the scan's RAW folder
-    QByteArray name;          // the file's name as bytes
+    QByteArray name;          // the file's name as bytes, once needed
     qint64 size = 0;          // its own size (a link's, not its target's)
     FileIdentity checked;     // what it was when checked, to see it is still the same
     bool twinPresent = false; // a typed line's file whose JPG is there: it goes only if agreed
+};
+
+// What one look at a file of the scanned RAW folder found.
+struct FileLook {
+    Problem problem = Problem::None; // Gone, Changed, Folder or NotAFile
+    int error = 0;                   // of a look that failed
+    FileIdentity identity;           // of a file found as it should be
+};
+
+// Looks, on a thread of its own while the user reads the list, at each file
+// a scan listed, as a removal would before asking. A removal takes these
+// looks in place of its own for as long as the RAW folder has not changed
+// since; it looks again at each file right before moving it anyway.
+class ListedLooks
+{
+public:
+    explicit ListedLooks(std::shared_ptr<const ShootScan> scan);
+
+    // Takes a while for a large list; stop() ends it at its next files.
+    void run();
+    void stop(); // from any thread
+    // Waits at most `timeout` for a run to end (a stopped share may hold it
+    // longer); true when it has ended.
+    bool waitEnded(std::chrono::milliseconds timeout);
+
+    // Itself, where every look was taken and the folder, now `folder`, is as it was then.
+    const ListedLooks *valid(const struct stat &folder) const;
+    // The look at that entry of the RAW folder, where it is a listed one.
+    const FileLook *at(qsizetype entry) const;
+
+private:
+    const std::shared_ptr<const ShootScan> m_scan;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::mutex m_endLock;
+    std::condition_variable m_end;
+    bool m_ended = false;
+    qint64 m_folderModified = 0;
+    QList<FileLook> m_looks;     // per listed line
+    QList<qint32> m_lineOfEntry; // per entry of the RAW folder: its line, or -1
 };
 
 struct TrashDestination {
@@ -56,6 +103,8 @@ public:
 
     // A path that is not inside the scanned RAW folder: refused, never touched.
     void refuseOutside(const QString &path);
+    // Looks taken behind the list, which plan() may take in place of its own.
+    void useLooks(std::shared_ptr<const ListedLooks> looks) { m_looks = std::move(looks); }
     // Plans lines, each a name inside the scanned RAW folder, and checks their files.
     void plan(const QStringList &lines);
 
@@ -80,6 +129,8 @@ private:
         return toMove(item) && (item.sidecarOf < 0 || toMove(m_items[item.sidecarOf]));
     }
     bool moveOne(RemovalItem &item);
+    void take(RemovalItem &item, const FileLook &look) const;
+    const QByteArray &nameOf(RemovalItem &item) const;
     // A failed look at a file: the card it was on may have been pulled.
     Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
@@ -96,4 +147,5 @@ private:
     int m_folderFd = -1;
     QByteArray m_canonicalFolder;
     TrashPlace m_place;
+    std::shared_ptr<const ListedLooks> m_looks;
 };

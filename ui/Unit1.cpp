@@ -40,6 +40,7 @@
 #include <QToolTip>
 
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 QString FileType;
@@ -250,6 +251,7 @@ TForm1::~TForm1()
         watched->removeEventFilter(this);
     // Nor their signals: the pending list may still tell of its cursor.
     ui->Memo_del->disconnect(this);
+    stopLooks(std::chrono::seconds(2));
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
@@ -665,6 +667,10 @@ void TForm1::Button1Click()
         return;
     }
     m_scan = std::make_shared<ShootScan>(std::move(*scan));
+    // The files are looked at while the user reads the list, so that the
+    // confirmation of a long list needs no look of its own.
+    m_looks = std::make_shared<ListedLooks>(m_scan);
+    std::thread([looks = m_looks] { looks->run(); }).detach();
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
     ui->Memo_del->setPlainText(m_scan->pendingLines.joined(u'\n'));
@@ -676,10 +682,23 @@ void TForm1::Button1Click()
                          m_scan->jpgNames.isEmpty(), m_scan->rawBesideJpg));
 }
 
+void TForm1::stopLooks(std::chrono::milliseconds wait)
+{
+    if (!m_looks)
+        return;
+    m_looks->stop();
+    // It owns its share of the scan, so it may outlive the window where a
+    // folder does not answer; elsewhere it ends at its next files.
+    if (wait.count() > 0)
+        m_looks->waitEnded(wait);
+    m_looks.reset();
+}
+
 void TForm1::forgetScan()
 {
     // The planner looks into the scan: it goes first.
     m_linePlanner.reset();
+    stopLooks(std::chrono::milliseconds(0));
     m_scan.reset();
     m_previewLine.clear();
     previewCursorLine();
@@ -864,6 +883,7 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     const std::shared_ptr<const ShootScan> scan = m_scan;
     const auto shared = std::make_shared<RemovalRequest>(*scan);
     RemovalRequest &request = *shared;
+    request.useLooks(m_looks);
     const QString prefix = joinPath(scan->rawFolder, QString());
     QStringList names;
     forEachPath([&](QStringView path) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace Ui
@@ -139,9 +140,12 @@ private:
     QSize previewBox() const; // the panel in device pixels
     void showStoredPicture();
     void forgetScan();
+    // The looks at the listed files, stopped and let go after at most `wait`.
+    void stopLooks(std::chrono::milliseconds wait);
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::shared_ptr<ShootScan> m_scan; // shared with work on its folder that may outlive it
+    std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
+    std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<Previewer> m_previewer;
     QPixmap m_storedPicture;

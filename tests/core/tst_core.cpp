@@ -149,6 +149,19 @@ void TestCore::orphans()
     QFETCH(QString, type);
     QFETCH(QStringList, pending);
     QCOMPARE(findOrphans(jpg, raw, type), pending);
+
+    // Asked name by name, in another order: the same rule.
+    QList<qsizetype> backwards;
+    for (qsizetype i = raw.size() - 1; i >= 0; --i)
+        backwards.append(i);
+    const QList<bool> twinned =
+        haveTwins(NameList::fromStringList(jpg), NameList::fromStringList(raw), backwards);
+    QStringList untwinned;
+    for (qsizetype k = backwards.size() - 1; k >= 0; --k) {
+        if (!twinned[k])
+            untwinned.append(ExtractFileNameNoExt(raw[backwards[k]]) + "." + type);
+    }
+    QCOMPARE(untwinned, pending);
 }
 
 // The scan's plain rule: every RAW name against every JPG name.

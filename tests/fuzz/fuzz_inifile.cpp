@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!file.open(QIODevice::WriteOnly) || file.write(parts[0]) != parts[0].size())
             std::abort();
     }
-    const QString key = parts[1].startsWith('F') ? QStringLiteral("FileType1") : QStringLiteral("path1");
+    const QString key =
+        parts[1].startsWith('F') ? QStringLiteral("FileType1") : QStringLiteral("path1");
     const QString value = QString::fromUtf8(parts[2]);
     const IniFile ini(path);
     const QString before = ini.ReadString(QStringLiteral("Setting"), key, QString());

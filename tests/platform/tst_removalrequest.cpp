@@ -62,6 +62,8 @@ private slots:
     void longListLookedAtInHalves();
     void anotherCardInTheReader_data();
     void anotherCardInTheReader();
+    void looksBehindTheList_data();
+    void looksBehindTheList();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -586,6 +588,100 @@ void TestRemovalRequest::anotherCardInTheReader()
         QVERIFY(request.execute([](int, int) { return true; }));
         QCOMPARE(request.movedCount(), 2);
     }
+}
+
+void TestRemovalRequest::looksBehindTheList_data()
+{
+    QTest::addColumn<bool>("card");           // a card's rules: no lasting inode numbers
+    QTest::addColumn<QString>("change");      // what happens after the looks
+    QTest::addColumn<bool>("taken");          // the looks count at the click
+    QTest::addColumn<QList<int>>("problems"); // of IMG_1.CR2 and IMG_2.CR2 at the click
+    QTest::addColumn<qint64>("bytes");        // the confirmation's total
+    QTest::addColumn<QStringList>("moved");
+    const QStringList both{"IMG_1.CR2", "IMG_2.CR2"}, second{"IMG_2.CR2"};
+    const int none = int(Problem::None), changed = int(Problem::Changed);
+    const QList<int> fine{none, none};
+    for (const bool card : {false, true}) {
+        const char *rules = card ? " (card)" : "";
+        QTest::addRow("unchanged%s", rules) << card << "" << true << fine << 15ll << both;
+        // Looked at behind the list, counted as it was then; where only the
+        // file's size and time tell it, the move's own last look refuses it.
+        QTest::addRow("written to in place%s", rules)
+            << card << "grow" << true << fine << 15ll << (card ? second : both);
+        // A card's RAW folder that changed is not trusted at all.
+        const QList<int> folderChanged{changed, changed};
+        QTest::addRow("replaced under its name%s", rules)
+            << card << "replace" << false << (card ? folderChanged : QList<int>{changed, none})
+            << (card ? 0ll : 5ll) << (card ? QStringList() : second);
+        QTest::addRow("removed%s", rules)
+            << card << "remove" << false
+            << (card ? folderChanged : QList<int>{int(Problem::Gone), none}) << (card ? 0ll : 5ll)
+            << (card ? QStringList() : second);
+        QTest::addRow("another file added%s", rules)
+            << card << "add" << false << (card ? folderChanged : fine) << (card ? 0ll : 15ll)
+            << (card ? QStringList() : both);
+        // A change within the folder time's resolution would not show.
+        QTest::addRow("folder changed just before the looks%s", rules)
+            << card << "recent" << false << fine << 15ll << both;
+        QTest::addRow("looks stopped%s", rules) << card << "stop" << false << fine << 15ll << both;
+    }
+}
+
+// The files a scan listed are looked at while the user reads the list; the
+// click takes those looks only while the RAW folder is as it was then.
+void TestRemovalRequest::looksBehindTheList()
+{
+    QFETCH(bool, card);
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    QFETCH(QList<int>, problems);
+    QFETCH(qint64, bytes);
+    QFETCH(QStringList, moved);
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    const QString raw = shoot + "/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    writeAll(raw + "/IMG_1.CR2", "0123456789");
+    writeAll(raw + "/IMG_2.CR2", "01234");
+    writeAll(shoot + "/IMG_3.JPG", "kept");
+    if (change != "recent")
+        setTime(raw, time(nullptr) - 60);
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR2", !card));
+    QCOMPARE(scan->pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+
+    const auto looks = std::make_shared<ListedLooks>(scan);
+    if (change == "stop")
+        looks->stop();
+    looks->run();
+    QVERIFY(looks->waitEnded(std::chrono::milliseconds(0)));
+    if (change == "grow") {
+        QFile file(raw + "/IMG_1.CR2");
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("more bytes") == 10);
+    } else if (change == "replace") {
+        writeAll(raw + "/new", "another picture");
+        QVERIFY(rename(QFile::encodeName(raw + "/new").constData(),
+                       QFile::encodeName(raw + "/IMG_1.CR2").constData()) == 0);
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(raw + "/IMG_1.CR2"));
+    } else if (change == "add") {
+        writeAll(raw + "/IMG_4.CR2", "new");
+    }
+    struct stat folder;
+    QVERIFY(stat(QFile::encodeName(raw).constData(), &folder) == 0);
+    QCOMPARE(looks->valid(folder) != nullptr, taken);
+
+    RemovalRequest request(*scan);
+    request.useLooks(looks);
+    request.plan({"IMG_1.CR2", "IMG_2.CR2"});
+    QCOMPARE(request.items().size(), 2);
+    QCOMPARE((QList<int>{int(request.items()[0].failure.problem),
+                         int(request.items()[1].failure.problem)}),
+             problems);
+    QCOMPARE(request.summary().totalBytes, bytes);
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QStringList trashed = QDir(m_home->path() + "/.local/share/Trash/files").entryList(QDir::Files);
+    trashed.sort();
+    QCOMPARE(trashed, moved);
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)

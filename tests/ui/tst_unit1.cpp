@@ -147,6 +147,7 @@ private slots:
     void removalMovesToTrash();
     void removalRefused();
     void removalPartlyFailed();
+    void removalAfterTheListWasRead();
     void hostileLinesTouchNothingOutside();
     void removalFollowsLetterCase();
     void removalCancelledHalfWay();
@@ -1611,6 +1612,32 @@ void TestUnit1::removalPartlyFailed()
              qPrintable(child<TLabel>("Label1")->caption()));
     QVERIFY(QFileInfo(m_shoot + "/RAW/c.CR2").isDir());
     QCOMPARE(BufferFileCount, 3);
+}
+
+// The files are looked at while the user reads the list; what changed after
+// is seen at the click all the same.
+void TestUnit1::removalAfterTheListWasRead()
+{
+    makeShoot({"x.JPG"}, {"a.CR2", "b.CR2", "c.CR2"});
+    // A folder written long before the scan, as a shoot's is.
+    const struct timespec before[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(m_shoot + "/RAW").constData(), before, 0), 0);
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"a.CR2", "b.CR2", "c.CR2"}));
+    QTest::qWait(300); // reading
+    writeAll(m_shoot + "/RAW/b.new", "another picture");
+    QVERIFY(rename(QFile::encodeName(m_shoot + "/RAW/b.new").constData(),
+                   QFile::encodeName(m_shoot + "/RAW/b.CR2").constData()) == 0);
+    QVERIFY(QFile::remove(m_shoot + "/RAW/c.CR2"));
+    removeNow();
+
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 1);
+    QCOMPARE(m_dialogs.summaries[0].totalBytes, qint64(5));
+    QCOMPARE(pending(), (QStringList{"b.CR2", "c.CR2"}));
+    QCOMPARE(readAll(m_shoot + "/RAW/b.CR2"), QByteArray("another picture"));
+    QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), QStringList{"a.CR2"});
 }
 
 void TestUnit1::hostileLinesTouchNothingOutside()
