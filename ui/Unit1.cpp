@@ -251,7 +251,7 @@ TForm1::~TForm1()
         watched->removeEventFilter(this);
     // Nor their signals: the pending list may still tell of its cursor.
     ui->Memo_del->disconnect(this);
-    stopLooks(std::chrono::seconds(2));
+    stopLooks();
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
@@ -682,15 +682,13 @@ void TForm1::Button1Click()
                          m_scan->jpgNames.isEmpty(), m_scan->rawBesideJpg));
 }
 
-void TForm1::stopLooks(std::chrono::milliseconds wait)
+void TForm1::stopLooks()
 {
     if (!m_looks)
         return;
+    // It owns its share of the scan and ends at its next files; one held by
+    // a folder that does not answer is not waited for.
     m_looks->stop();
-    // It owns its share of the scan, so it may outlive the window where a
-    // folder does not answer; elsewhere it ends at its next files.
-    if (wait.count() > 0)
-        m_looks->waitEnded(wait);
     m_looks.reset();
 }
 
@@ -698,7 +696,7 @@ void TForm1::forgetScan()
 {
     // The planner looks into the scan: it goes first.
     m_linePlanner.reset();
-    stopLooks(std::chrono::milliseconds(0));
+    stopLooks();
     m_scan.reset();
     m_previewLine.clear();
     previewCursorLine();

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
 #include <memory>
 
 namespace Ui
@@ -140,8 +139,7 @@ private:
     QSize previewBox() const; // the panel in device pixels
     void showStoredPicture();
     void forgetScan();
-    // The looks at the listed files, stopped and let go after at most `wait`.
-    void stopLooks(std::chrono::milliseconds wait);
+    void stopLooks(); // the looks at the listed files, stopped and let go
 
     std::unique_ptr<Ui::TForm1> ui;
     std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
