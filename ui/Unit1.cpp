@@ -35,6 +35,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
@@ -163,11 +164,18 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
           static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->Button1),
           static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Panel1),
           static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
-          static_cast<QWidget *>(ui->Panel2)})
+          static_cast<QWidget *>(ui->Panel2), static_cast<QWidget *>(ui->ComboBox1)})
         m_stored.insert(control, control->geometry());
+    fitTypeBox();
     ui->Label1->setWordWrap(true);
     ui->Label1->setWrapAtPhrases(true);
     showFocus(ui->Memo_del, "QPlainTextEdit");
+    for (QWidget *control :
+         {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
+          static_cast<QWidget *>(ui->RadioButton1), static_cast<QWidget *>(ui->RadioButton2),
+          static_cast<QWidget *>(ui->RadioButton3), static_cast<QWidget *>(ui->RadioButton4),
+          static_cast<QWidget *>(ui->RadioButton5), static_cast<QWidget *>(ui->ComboBox1)})
+        showFocusRing(control);
     // Tab leaves the list: a tab inside a line would make it name no file.
     ui->Memo_del->setTabChangesFocus(true);
     ui->Memo_del->viewport()->installEventFilter(this);
@@ -228,7 +236,8 @@ void TForm1::placeStatus()
 {
     // The status wraps within the room right of the choices, so no message
     // runs past the edge or under the instructions.
-    const QPoint at = m_stored.value(ui->Label1).topLeft() + QPoint(width() - StoredWidth, 0);
+    QPoint at = m_stored.value(ui->Label1).topLeft() + QPoint(width() - StoredWidth, 0);
+    at.rx() = qMax(at.x(), ui->Panel1->geometry().right() + 7);
     const int room = width() - at.x() - 8;
     ui->Label1->setGeometry(at.x(), at.y(), room, qMax(ui->Label1->heightForWidth(room), 1));
 }
@@ -293,6 +302,31 @@ void TForm1::applyWindowFonts()
     }
     ui->Panel1->setFont(windowFont(TahomaFamilies, -15));
     ui->Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
+}
+
+void TForm1::fitTypeBox()
+{
+    // Any token (up to eight letters) shows whole: where the stored box's
+    // text field is too narrow for it, the box grows to the right by what is
+    // missing, the choices' panel with it, and the status beside them moves
+    // over.
+    QComboBox *box = ui->ComboBox1;
+    if (!m_stored.contains(box))
+        return; // still being built
+    const QRect stored = m_stored.value(box);
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    option.rect = QRect(QPoint(0, 0), stored.size());
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    // A line edit keeps 2 pixels each side of its text.
+    const int room = field.width() - 2 * 2;
+    const int missing = qMax(0, box->fontMetrics().horizontalAdvance(box->currentText()) - room);
+    box->resize(stored.width() + missing, stored.height());
+    const QRect panel = m_stored.value(ui->Panel1);
+    ui->Panel1->resize(panel.width() + missing, panel.height());
+    placeStatus();
 }
 
 void TForm1::wireEvents()
@@ -383,6 +417,7 @@ void TForm1::wireOtherType()
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_typeTried.clear(); });
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { fitTypeBox(); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

@@ -125,6 +125,7 @@ private:
     // lists take the extra room, the right-hand controls keep to the right edge.
     void applyAnchors();
     void placeStatus();
+    void fitTypeBox();
     void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
     void showBusy(bool busy);

@@ -351,6 +351,65 @@ void showFocus(QWidget *widget, const char *type)
                               .arg(QLatin1String(type)));
 }
 
+namespace
+{
+
+// Drawn over its control, so the control keeps its own look; it takes no
+// clicks and no focus.
+class FocusRing : public QWidget
+{
+public:
+    explicit FocusRing(QWidget *control) : QWidget(control)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *control = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            setGeometry(control->rect());
+            raise();
+            show();
+            break;
+        case QEvent::FocusOut:
+            hide();
+            break;
+        case QEvent::Resize:
+            setGeometry(control->rect());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const QRect all = rect();
+        painter.drawRect(all.x(), all.y(), all.width(), 2);
+        painter.drawRect(all.x(), all.bottom() - 1, all.width(), 2);
+        painter.drawRect(all.x(), all.y(), 2, all.height());
+        painter.drawRect(all.right() - 1, all.y(), 2, all.height());
+    }
+};
+
+} // namespace
+
+void showFocusRing(QWidget *control)
+{
+    new FocusRing(control);
+}
+
 DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
 {
     setUniformItemSizes(true);

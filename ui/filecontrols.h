@@ -239,6 +239,10 @@ void fitPopupToEntries(QComboBox *box);
 // A focus that is seen: a list's or text box's 2-pixel frame takes the
 // highlight colour with the focus. `type` is the control's class name.
 void showFocus(QWidget *widget, const char *type);
+// The same for a control that draws its own look (a button, a choice, an
+// editable choice box): a 2-pixel ring in the highlight colour over its edge
+// while it has the focus.
+void showFocusRing(QWidget *control);
 
 // The text with a word joiner (U+2060, drawn as nothing) wherever a line must
 // not break: between two characters of which one is Chinese, unless the first

@@ -115,6 +115,8 @@ private slots:
     void typeToFindAFolder();
     void focusIsVisible_data();
     void focusIsVisible();
+    void typeBoxShowsTokensWhole_data();
+    void typeBoxShowsTokensWhole();
 
     // Arming and clicks
     void scanTogglesTheDeleteButton();
@@ -687,6 +689,10 @@ void TestUnit1::focusIsVisible_data()
     QTest::newRow("folder list") << "DirectoryListBox1";
     QTest::newRow("file list") << "FileListBox1";
     QTest::newRow("pending list") << "Memo_del";
+    QTest::newRow("scan button") << "Button1";
+    QTest::newRow("removal button") << "Button2";
+    QTest::newRow("first choice") << "RadioButton1";
+    QTest::newRow("other type box") << "ComboBox1";
 }
 
 void TestUnit1::focusIsVisible()
@@ -696,8 +702,11 @@ void TestUnit1::focusIsVisible()
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     auto *widget = m_form->findChild<QWidget *>(control);
-    child<QPushButton>("Button1")->setFocus();
+    child<QPushButton>(control == "Button2" ? "Button1" : "Button2")->setEnabled(true);
+    child<QPushButton>(control == "Button2" ? "Button1" : "Button2")->setFocus();
+    widget->setEnabled(true);
     QCoreApplication::processEvents();
+    QVERIFY(!widget->hasFocus());
     const QImage without = widget->grab().toImage();
     widget->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
@@ -722,6 +731,39 @@ void TestUnit1::focusIsVisible()
     const int ring = 2 * 2 * (with.width() + with.height());
     QVERIFY2(gained >= ring * 8 / 10,
              qPrintable(QString("%1 of %2 frame pixels").arg(gained).arg(ring)));
+}
+
+void TestUnit1::typeBoxShowsTokensWhole_data()
+{
+    QTest::addColumn<QString>("token");
+    for (const char *token : {"X", "CR3", "DNG", "MRW", "ABCDEFGH", "WWWWWWWW", "MMMMMMMM"})
+        QTest::newRow(token) << token;
+}
+
+// Any token of up to eight letters shows whole in the box, whatever the
+// window's size; the status keeps clear of the choices.
+void TestUnit1::typeBoxShowsTokensWhole()
+{
+    QFETCH(QString, token);
+    makeForm();
+    auto *box = child<QComboBox>("ComboBox1");
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), token);
+    QCOMPARE(box->currentText(), token);
+    auto *label1 = child<TLabel>("Label1");
+    label1->setCaption(scanStatus(1000000, token, true, {}, true, false));
+    for (const QSize size : {QSize(1008, 662), QSize(1000, 620), QSize(1384, 862)}) {
+        m_form->resize(size);
+        QCoreApplication::processEvents();
+        QLineEdit *edit = box->lineEdit();
+        QVERIFY2(edit->width() - 4 >= edit->fontMetrics().horizontalAdvance(token),
+                 qPrintable(QString("%1 px for %2 px")
+                                .arg(edit->width() - 4)
+                                .arg(edit->fontMetrics().horizontalAdvance(token))));
+        QVERIFY(child<QWidget>("Panel1")->rect().contains(box->geometry()));
+        QVERIFY(!label1->geometry().intersects(child<QWidget>("Panel1")->geometry()));
+        QVERIFY(m_form->rect().contains(label1->geometry()));
+    }
 }
 
 void TestUnit1::typeToFindAFolder()
