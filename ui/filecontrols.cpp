@@ -373,9 +373,11 @@ protected:
         auto *control = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::FocusIn:
+            // A handler before this one may have passed the focus on already
+            // (tabbing into the choices lands on the checked one).
             setGeometry(control->rect());
             raise();
-            show();
+            setVisible(control->hasFocus());
             break;
         case QEvent::FocusOut:
             hide();

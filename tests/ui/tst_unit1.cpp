@@ -115,6 +115,7 @@ private slots:
     void typeToFindAFolder();
     void focusIsVisible_data();
     void focusIsVisible();
+    void focusRingLeavesWithTheFocus();
     void typeBoxShowsTokensWhole_data();
     void typeBoxShowsTokensWhole();
 
@@ -731,6 +732,41 @@ void TestUnit1::focusIsVisible()
     const int ring = 2 * 2 * (with.width() + with.height());
     QVERIFY2(gained >= ring * 8 / 10,
              qPrintable(QString("%1 of %2 frame pixels").arg(gained).arg(ring)));
+}
+
+// Tabbing into the choices passes the focus on to the checked one: only that
+// one shows it.
+void TestUnit1::focusRingLeavesWithTheFocus()
+{
+    makeForm();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    child<QRadioButton>("RadioButton3")->setChecked(true);
+    child<QPushButton>("Button1")->setFocus();
+    auto *tabbed = child<QRadioButton>("RadioButton1");
+    tabbed->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(child<QRadioButton>("RadioButton3")->hasFocus());
+    auto highlighted = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                count += qAbs(qRed(pixel) - highlight.red()) +
+                                     qAbs(qGreen(pixel) - highlight.green()) +
+                                     qAbs(qBlue(pixel) - highlight.blue()) <
+                                 24
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    };
+    const int ring = 2 * 2 * (tabbed->width() + tabbed->height());
+    QVERIFY2(highlighted(tabbed) < ring / 5, qPrintable(QString::number(highlighted(tabbed))));
+    QVERIFY(highlighted(child<QRadioButton>("RadioButton3")) >= ring * 8 / 10);
 }
 
 void TestUnit1::typeBoxShowsTokensWhole_data()
