@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rawpreview.h"
 
-#include "largebuffer.h"
 #include "orientation.h"
+#include "sparsecopy.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -11,7 +11,11 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +45,205 @@ void prepareExiv2()
     }();
     (void)ready;
 }
+
+#if EXIV2_TEST_VERSION(0, 28, 0)
+using IoCount = size_t;
+using IoPosition = size_t;
+using IoPointer = Exiv2::BasicIo::UniquePtr;
+#else
+using IoCount = long;
+using IoPosition = long;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+using IoPointer = Exiv2::BasicIo::AutoPtr; // std::auto_ptr, the only kind 0.27 takes
+#pragma GCC diagnostic pop
+#endif
+
+// What became of the reads of one file, complete once its I/O object is gone.
+struct ReadTally {
+    qint64 bytesRead = 0;
+    bool failed = false;  // some bytes could not be read: zeros stood in for them
+    bool stopped = false; // no longer wanted
+};
+
+// The file as Exiv2 reads it: by pread at its own position, and where a
+// parser wants the whole file in memory (those of the TIFF family do), as a
+// sparse copy that reads only the places the parser touches. It never writes.
+class PreviewIo : public Exiv2::BasicIo
+{
+public:
+    PreviewIo(int fd, qint64 size, std::function<bool()> stillWanted, ReadTally *tally)
+        : m_fd(fd), m_size(size), m_stillWanted(std::move(stillWanted)), m_path("preview"),
+          m_tally(tally)
+    {
+    }
+    ~PreviewIo() override
+    {
+        if (m_copy) {
+            m_tally->bytesRead += m_copy->bytesRead();
+            m_tally->failed |= m_copy->failed();
+            m_tally->stopped |= m_copy->stopped();
+        }
+    }
+
+    bool failed() const { return m_tally->failed || (m_copy && m_copy->failed()); }
+
+    int open() override
+    {
+        m_position = 0;
+        return 0;
+    }
+    int close() override { return 0; }
+    IoCount write(const Exiv2::byte *, IoCount) override { return 0; }
+    IoCount write(Exiv2::BasicIo &) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+    void transfer(Exiv2::BasicIo &) override { throw std::runtime_error("read only"); }
+
+    IoCount read(Exiv2::byte *buffer, IoCount count) override
+    {
+        if (count <= 0 || m_position >= m_size)
+            return 0;
+        if (m_stillWanted && !m_stillWanted()) {
+            m_tally->stopped = m_tally->failed = true;
+            return 0;
+        }
+        const qint64 want = qMin<qint64>(qint64(count), m_size - m_position);
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = pread(m_fd, buffer + got, size_t(want - got), m_position + got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        m_tally->bytesRead += got;
+        m_position += got;
+        if (got < want)
+            m_tally->failed = true;
+        return IoCount(got);
+    }
+
+    Exiv2::DataBuf read(IoCount count) override
+    {
+        if (count < 0 || qint64(count) > MostBytes)
+            throw std::runtime_error("read too large");
+        Exiv2::DataBuf buffer(count);
+#if EXIV2_TEST_VERSION(0, 28, 0)
+        buffer.resize(read(buffer.data(), count));
+#else
+        buffer.size_ = read(buffer.pData_, count);
+#endif
+        return buffer;
+    }
+
+    int getb() override
+    {
+        Exiv2::byte one = 0;
+        return read(&one, 1) == 1 ? one : EOF;
+    }
+
+#if EXIV2_TEST_VERSION(0, 28, 0) || defined(_MSC_VER)
+    int seek(int64_t offset, Position from) override
+#else
+    int seek(long offset, Position from) override
+#endif
+    {
+        const qint64 base = from == beg ? 0 : from == cur ? m_position : m_size;
+        const qint64 to = base + qint64(offset);
+        if (to < 0 || to > m_size)
+            return 1;
+        m_position = to;
+        return 0;
+    }
+
+    Exiv2::byte *mmap(bool writeable) override
+    {
+        if (writeable)
+            throw std::runtime_error("read only");
+        if (!m_copy) {
+            m_copy = std::make_unique<SparseCopy>(m_fd, m_size, m_stillWanted);
+            if (!m_copy->start()) {
+                // No sparse copy here (a kernel without userfaultfd for
+                // users): the whole file, read as a copy all the same.
+                m_copy.reset();
+                wholeFile();
+            }
+        }
+        return m_copy ? const_cast<Exiv2::byte *>(m_copy->data())
+                      : reinterpret_cast<Exiv2::byte *>(m_whole.data());
+    }
+    int munmap() override
+    {
+        return 0;
+    }
+
+    IoPosition tell() const override
+    {
+        return IoPosition(m_position);
+    }
+    size_t size() const override
+    {
+        return size_t(m_size);
+    }
+    bool isopen() const override
+    {
+        return true;
+    }
+    int error() const override
+    {
+        return failed() ? 1 : 0;
+    }
+    bool eof() const override
+    {
+        return m_position >= m_size;
+    }
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    const std::string &path() const noexcept override
+    {
+        return m_path;
+    }
+#else
+    std::string path() const override
+    {
+        return m_path;
+    }
+#endif
+    void populateFakeData() override {}
+
+private:
+    void wholeFile()
+    {
+        m_whole.resize(qsizetype(m_size));
+        qint64 got = 0;
+        while (got < m_size) {
+            // In stretches, so that a file no longer wanted stops soon.
+            if (m_stillWanted && !m_stillWanted()) {
+                m_tally->stopped = m_tally->failed = true;
+                break;
+            }
+            const ssize_t n =
+                pread(m_fd, m_whole.data() + got, size_t(qMin<qint64>(m_size - got, 1 << 20)), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_tally->failed = true;
+                break;
+            }
+            got += n;
+        }
+        m_tally->bytesRead += got;
+    }
+
+    const int m_fd;
+    const qint64 m_size;
+    const std::function<bool()> m_stillWanted;
+    const std::string m_path;
+    ReadTally *const m_tally;
+    qint64 m_position = 0;
+    std::unique_ptr<SparseCopy> m_copy;
+    QByteArray m_whole;
+};
 
 QByteArray exifText(const Exiv2::ExifData &exif, const char *key)
 {
@@ -149,13 +352,8 @@ template <typename Open> RawPreview guardedPreview(Open open, QSize box)
 
 } // namespace
 
-RawPreview readRawPreview(const QByteArray &path, QSize box)
-{
-    QByteArray buffer;
-    return readRawPreview(path, box, &buffer);
-}
-
-RawPreview readRawPreview(const QByteArray &path, QSize box, QByteArray *buffer)
+RawPreview readRawPreview(const QByteArray &path, QSize box,
+                          const std::function<bool()> &stillWanted)
 {
     // Looked at before it is opened for reading: opening a device may do
     // something (a tape rewinds), and a FIFO would block.
@@ -170,29 +368,24 @@ RawPreview readRawPreview(const QByteArray &path, QSize box, QByteArray *buffer)
     close(look);
     if (fd < 0)
         return {};
-    // Read whole rather than mapped: a card pulled, or a file cut short by
-    // another program, is then a read error and not a SIGBUS in the reader.
     RawPreview preview;
     if (st.st_size <= MostFileBytes) {
-        // Tens of megabytes of fresh memory cost more in page faults than the
-        // read itself: the buffer is kept for the next file, on huge pages.
-        if (buffer->capacity() < st.st_size) {
-            *buffer = QByteArray();
-            buffer->reserve(qsizetype(st.st_size));
-            adviseHugePages(buffer->constData(), std::size_t(buffer->capacity()));
-        }
-        buffer->resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < buffer->size()) {
-            const ssize_t n = pread(fd, buffer->data() + got, size_t(buffer->size() - got), got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        // A file that shrank meanwhile is read as far as it goes.
-        preview = readRawPreview(QByteArrayView(buffer->constData(), got), box);
+        // Only what the preview needs is read: the file's directories and
+        // the preview's own bytes. A read error, a file cut short or a read
+        // no longer wanted gives no picture, never a SIGBUS.
+        ReadTally tally;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        IoPointer owned(
+            new PreviewIo(fd, st.st_size, stillWanted, &tally)); // the image's, once opened
+        preview = guardedPreview([&] { return Exiv2::ImageFactory::open(std::move(owned)); }, box);
+#pragma GCC diagnostic pop
+        // The image and its I/O object are gone: the tally is complete.
+        preview.bytesRead = tally.bytesRead;
+        preview.stopped = tally.stopped;
+        // Zeros stood in for missing bytes: not the file's picture.
+        if (tally.failed)
+            preview.picture = QImage();
     }
     close(fd);
     preview.size = st.st_size;

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -61,9 +62,9 @@ struct Previewer::Shared {
     std::optional<Job> next;
     bool stop = false;
     bool done = false;
-    Previewer *receiver = nullptr; // null once the Previewer is gone
-    std::list<Kept> kept;          // the reader's own: most recent first
-    QByteArray buffer;             // the reader's own: the file being read
+    Previewer *receiver = nullptr;  // null once the Previewer is gone
+    std::list<Kept> kept;           // the reader's own: most recent first
+    std::atomic<quint64> wanted{0}; // the request that counts
 
     RawPreview read(const Job &job)
     {
@@ -78,8 +79,11 @@ struct Previewer::Shared {
             kept.erase(it);
             break;
         }
-        RawPreview preview = readRawPreview(job.path, job.box, &buffer);
-        if (preview.size >= 0) {
+        // A read the cursor has left stops at its next stretch.
+        RawPreview preview = readRawPreview(job.path, job.box, [this, number = job.number] {
+            return wanted.load(std::memory_order_relaxed) == number;
+        });
+        if (preview.size >= 0 && !preview.stopped) {
             kept.push_front(Kept{job.path, job.box, identity, preview});
             if (kept.size() > KeptPreviews)
                 kept.pop_back();
@@ -93,10 +97,6 @@ struct Previewer::Shared {
             Job job;
             {
                 std::unique_lock guard(lock);
-                // A file's worth of memory is kept only while files keep coming.
-                if (!wake.wait_for(guard, std::chrono::seconds(5),
-                                   [this] { return stop || next.has_value(); }))
-                    buffer = QByteArray();
                 wake.wait(guard, [this] { return stop || next.has_value(); });
                 if (stop)
                     break;
@@ -138,6 +138,7 @@ Previewer::~Previewer()
     std::unique_lock guard(m_shared->lock);
     m_shared->receiver = nullptr;
     m_shared->stop = true;
+    m_shared->wanted = 0;
     m_shared->next.reset();
     m_shared->wake.notify_one();
     // The reader owns a share of the state, so it may outlive this object.
@@ -147,6 +148,7 @@ Previewer::~Previewer()
 void Previewer::request(const QByteArray &path, QSize box)
 {
     ++m_number;
+    m_shared->wanted = m_number;
     {
         std::lock_guard guard(m_shared->lock);
         m_shared->next = Job{m_number, path, box};
@@ -157,6 +159,7 @@ void Previewer::request(const QByteArray &path, QSize box)
 void Previewer::cancel()
 {
     ++m_number;
+    m_shared->wanted = m_number;
     std::lock_guard guard(m_shared->lock);
     m_shared->next.reset();
 }

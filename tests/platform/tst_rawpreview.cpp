@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rawfixture.h"
 #include "rawpreview.h"
+#include "sparsecopy.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -47,6 +48,10 @@ private slots:
     void fromMemoryAsFromAFile();
     void realCameraFiles_data();
     void realCameraFiles();
+    void readsOnlyWhatThePreviewNeeds_data();
+    void readsOnlyWhatThePreviewNeeds();
+    void stopsWhenNoLongerWanted();
+    void cutShortWhileRead();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -274,6 +279,78 @@ void TestRawPreview::realCameraFiles()
     QVERIFY(preview.picture.height() > 150 && preview.picture.height() < 200); // 3:2
     QCOMPARE(preview.captured, captured);
     QCOMPARE(preview.size, QFileInfo(path).size());
+}
+
+void TestRawPreview::readsOnlyWhatThePreviewNeeds_data()
+{
+    QTest::addColumn<QSize>("preview");
+    QTest::addColumn<int>("storage");
+    QTest::newRow("thumbnail") << QSize(160, 120) << int(RawFixture::Storage::InterchangeFormat);
+    QTest::newRow("large preview")
+        << QSize(1620, 1080) << int(RawFixture::Storage::InterchangeFormat);
+}
+
+// A 25 MB RAW file: its directories and its preview are read, not its
+// sensor data.
+void TestRawPreview::readsOnlyWhatThePreviewNeeds()
+{
+    QFETCH(QSize, preview);
+    QFETCH(int, storage);
+    RawFixture fixture;
+    fixture.previewSize = preview;
+    fixture.storage = RawFixture::Storage(storage);
+    fixture.padTo = 25 << 20;
+    const QString path = write("IMG_0010.CR2", makeRawWithPreview(fixture));
+    const qint64 jpeg = fixturePreviewJpeg(fixture).size();
+    const RawPreview read = readRawPreview(QFile::encodeName(path), QSize(265, 265));
+    QVERIFY(!read.picture.isNull());
+    QVERIFY(near(at(read.picture, 0.5, 0.5), fixture.colour));
+    qInfo("%lld bytes read of %lld for a %lld-byte preview", read.bytesRead, QFileInfo(path).size(),
+          jpeg);
+    QVERIFY2(
+        read.bytesRead <= jpeg + 4 * SparseCopy::Stretch,
+        qPrintable(QString("%1 bytes read for a %2-byte preview").arg(read.bytesRead).arg(jpeg)));
+}
+
+// The cursor has moved on: the read stops at its next stretch, and shows nothing.
+void TestRawPreview::stopsWhenNoLongerWanted()
+{
+    RawFixture fixture;
+    fixture.previewSize = QSize(1620, 1080);
+    fixture.padTo = 25 << 20;
+    const QString path = write("IMG_0011.CR2", makeRawWithPreview(fixture));
+    int asked = 0;
+    const RawPreview read = readRawPreview(QFile::encodeName(path), QSize(265, 265), [&] {
+        ++asked;
+        return false;
+    });
+    QVERIFY(asked >= 1);
+    QVERIFY(read.stopped);
+    QVERIFY(read.picture.isNull());
+    QCOMPARE(read.bytesRead, 0);
+}
+
+// Another program cuts the file short while it is read: no picture, and the
+// reader lives on (a mapping of the file would have died of SIGBUS).
+void TestRawPreview::cutShortWhileRead()
+{
+    RawFixture fixture;
+    fixture.previewSize = QSize(1620, 1080);
+    fixture.padTo = 4 << 20;
+    const QByteArray whole = makeRawWithPreview(fixture);
+    const QString path = write("IMG_0012.CR2", whole);
+    const qsizetype jpegAt = whole.indexOf(fixturePreviewJpeg(fixture));
+    QVERIFY(jpegAt > 0);
+    bool cut = false;
+    const RawPreview read = readRawPreview(QFile::encodeName(path), QSize(265, 265), [&] {
+        if (!cut)
+            cut = truncate(QFile::encodeName(path).constData(), jpegAt + 100) == 0;
+        return true;
+    });
+    QVERIFY(cut);
+    QVERIFY(read.picture.isNull());
+    QVERIFY(!read.stopped);
+    QCOMPARE(read.size, whole.size());
 }
 
 QTEST_GUILESS_MAIN(TestRawPreview)
