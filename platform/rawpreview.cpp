@@ -3,6 +3,7 @@
 
 #include "orientation.h"
 #include "sparsecopy.h"
+#include "tiffstrip.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -265,16 +266,17 @@ int orientationOf(const Exiv2::ExifData &exif)
 #endif
 }
 
-// The smallest JPEG preview that still fills the box, or else the largest:
-// cameras write a thumbnail, a medium and a full-size one, and the medium
-// one decodes in a fraction of the full one's time.
-const Exiv2::PreviewProperties *choosePreview(const Exiv2::PreviewPropertiesList &list, QSize box)
+// The smallest preview of that type that still fills the box, or else the
+// largest: cameras write a thumbnail, a medium and a full-size one, and the
+// medium one decodes in a fraction of the full one's time.
+const Exiv2::PreviewProperties *choosePreview(const Exiv2::PreviewPropertiesList &list, QSize box,
+                                              const char *mimeType)
 {
     const Exiv2::PreviewProperties *chosen = nullptr;
     const int need = qMax(box.width(), box.height());
     for (const Exiv2::PreviewProperties &properties : list) {
-        // Sorted smallest first. Qt reads JPEG; a TIFF-wrapped preview it cannot.
-        if (properties.mimeType_ != "image/jpeg" || properties.size_ > uint32_t(MostBytes) ||
+        // Sorted smallest first.
+        if (properties.mimeType_ != mimeType || properties.size_ > uint32_t(MostBytes) ||
             qint64(properties.width_) * properties.height_ > MostPixels)
             continue;
         chosen = &properties;
@@ -325,13 +327,21 @@ RawPreview previewOf(Exiv2::Image &image, QSize box)
         preview.captured = exifText(exif, "Exif.Image.DateTime");
     Exiv2::PreviewManager manager(image);
     const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
-    const Exiv2::PreviewProperties *chosen = choosePreview(list, box);
+    // A JPEG as it is; else a TIFF around one JPEG strip (as DNG converters
+    // write their previews), whose JPEG the reader takes out.
+    const Exiv2::PreviewProperties *chosen = choosePreview(list, box, "image/jpeg");
+    const bool wrapped = !chosen;
+    if (wrapped)
+        chosen = choosePreview(list, box, "image/tiff");
     if (!chosen)
         return preview;
     const Exiv2::PreviewImage data = manager.getPreviewImage(*chosen);
-    preview.picture = decodeFitted(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data.pData()), int(data.size())),
-        turnForOrientation(orientationOf(exif)), box);
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data.pData()),
+                               qsizetype(data.size()));
+    const QByteArray jpeg =
+        wrapped ? jpegInsideTiff(bytes) : QByteArray::fromRawData(bytes.data(), bytes.size());
+    if (!jpeg.isEmpty())
+        preview.picture = decodeFitted(jpeg, turnForOrientation(orientationOf(exif)), box);
     return preview;
 }
 

@@ -7,6 +7,7 @@
 #include "orphans.h"
 #include "removalplan.h"
 #include "shootrules.h"
+#include "tiffstrip.h"
 #include "wildcard.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QSize>
 #include <QTest>
+#include <QtEndian>
 
 class TestCore : public QObject
 {
@@ -56,6 +58,8 @@ private slots:
     void sameFile();
     void bootSectorSerial_data();
     void bootSectorSerial();
+    void jpegInsideTiff_data();
+    void jpegInsideTiff();
 };
 
 void TestCore::baseName_data()
@@ -928,6 +932,110 @@ void TestCore::bootSectorSerial()
     QFETCH(QByteArray, sector);
     QFETCH(QByteArray, serial);
     QCOMPARE(volumeSerial(sector), serial);
+}
+
+namespace
+{
+
+// A TIFF of one IFD: each entry (tag, type, count, value) with values of
+// more than 4 bytes written after the IFD.
+struct TiffEntry {
+    quint16 tag;
+    quint16 type; // 3 SHORT, 4 LONG, 7 UNDEFINED
+    quint32 count;
+    QByteArray value; // in the byte order of the file
+};
+
+QByteArray word(bool little, quint32 v, int width)
+{
+    QByteArray out(width, '\0');
+    for (int i = 0; i < width; ++i)
+        out[little ? i : width - 1 - i] = char((v >> (8 * i)) & 0xff);
+    return out;
+}
+
+QByteArray tiffOf(bool little, const QList<TiffEntry> &entries)
+{
+    QByteArray out = little ? QByteArray("II*\0", 4) : QByteArray("MM\0*", 4);
+    out += word(little, 8, 4);
+    const int ifdEnd = 8 + 2 + 12 * int(entries.size()) + 4;
+    QByteArray extra;
+    out += word(little, quint32(entries.size()), 2);
+    for (const TiffEntry &entry : entries) {
+        out +=
+            word(little, entry.tag, 2) + word(little, entry.type, 2) + word(little, entry.count, 4);
+        if (entry.value.size() <= 4) {
+            out += entry.value + QByteArray(4 - entry.value.size(), '\0');
+        } else {
+            out += word(little, quint32(ifdEnd + extra.size()), 4);
+            extra += entry.value;
+        }
+    }
+    out += word(little, 0, 4);
+    return out + extra;
+}
+
+const QByteArray Jpeg = QByteArray::fromHex("ffd8ffdb0004ffc00004ffda00041234ffd9");
+
+} // namespace
+
+void TestCore::jpegInsideTiff_data()
+{
+    QTest::addColumn<QByteArray>("tiff");
+    QTest::addColumn<QByteArray>("jpeg");
+    for (const bool little : {true, false}) {
+        const char *order = little ? "II" : "MM";
+        auto shortOf = [&](quint16 v) { return word(little, v, 2); };
+        auto longOf = [&](quint32 v) { return word(little, v, 4); };
+        // The strip sits after a 3-entry IFD: 8 + 2 + 36 + 4 = 50.
+        auto strip = [&](quint16 compression, quint32 at, quint32 count, quint16 offsetType) {
+            return QList<TiffEntry>{
+                {0x0103, 3, 1, shortOf(compression)},
+                {0x0111, offsetType, 1, offsetType == 3 ? shortOf(quint16(at)) : longOf(at)},
+                {0x0117, 4, 1, longOf(count)}};
+        };
+        const quint32 size = quint32(Jpeg.size());
+        QTest::addRow("%s: one JPEG strip (7)", order)
+            << tiffOf(little, strip(7, 50, size, 4)) + Jpeg << Jpeg;
+        QTest::addRow("%s: old JPEG (6), offset as SHORT", order)
+            << tiffOf(little, strip(6, 50, size, 3)) + Jpeg << Jpeg;
+        QTest::addRow("%s: uncompressed", order)
+            << tiffOf(little, strip(1, 50, size, 4)) + Jpeg << QByteArray();
+        QTest::addRow("%s: strip past the end", order)
+            << tiffOf(little, strip(7, 50, size + 1, 4)) + Jpeg << QByteArray();
+        QTest::addRow("%s: strip not a JPEG", order)
+            << tiffOf(little, strip(7, 50, 4, 4)) + QByteArray("\x12\x34\x56\x78", 4)
+            << QByteArray();
+        // Two strips: the JPEG is in pieces.
+        QTest::addRow("%s: two strips", order)
+            << tiffOf(little, {{0x0103, 3, 1, shortOf(7)},
+                               {0x0111, 4, 2, longOf(66) + longOf(66)},
+                               {0x0117, 4, 2, longOf(4) + longOf(4)}}) +
+                   Jpeg
+            << QByteArray();
+        // The tables apart, in JPEGTables: joined into one stream.
+        const QByteArray tables = QByteArray::fromHex("ffd8ffdb0004ffd9");
+        const QByteArray scan = QByteArray::fromHex("ffd8ffc00004ffda00041234ffd9");
+        // An IFD of 4 entries ends at 8 + 2 + 48 + 4 = 62; the tables (8 bytes)
+        // follow, then the scan at 70.
+        QTest::addRow("%s: tables apart", order)
+            << tiffOf(little, {{0x0103, 3, 1, shortOf(7)},
+                               {0x0111, 4, 1, longOf(70)},
+                               {0x0117, 4, 1, longOf(quint32(scan.size()))},
+                               {0x015b, 7, quint32(tables.size()), tables}}) +
+                   scan
+            << QByteArray::fromHex("ffd8ffdb0004ffc00004ffda00041234ffd9");
+    }
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("not a TIFF") << Jpeg << QByteArray();
+    QTest::newRow("IFD past the end") << QByteArray("II*\0\xff\0\0\0", 8) << QByteArray();
+}
+
+void TestCore::jpegInsideTiff()
+{
+    QFETCH(QByteArray, tiff);
+    QFETCH(QByteArray, jpeg);
+    QCOMPARE(::jpegInsideTiff(tiff), jpeg);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

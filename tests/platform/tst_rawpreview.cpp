@@ -77,15 +77,31 @@ void TestRawPreview::uprightAsTheCameraWasHeld_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("upright");   // seen 80 x 160
     QTest::addColumn<QPointF>("marked"); // the centre of the blue quarter, as a fraction
-    QTest::newRow("1") << 1 << false << QPointF(0.25, 0.25);
-    QTest::newRow("2 mirrored") << 2 << false << QPointF(0.75, 0.25);
-    QTest::newRow("3 upside down") << 3 << false << QPointF(0.75, 0.75);
-    QTest::newRow("4 mirrored top to bottom") << 4 << false << QPointF(0.25, 0.75);
-    QTest::newRow("5 transposed") << 5 << true << QPointF(0.25, 0.25);
-    QTest::newRow("6 grip up") << 6 << true << QPointF(0.75, 0.25);
-    QTest::newRow("7 transversed") << 7 << true << QPointF(0.75, 0.75);
-    QTest::newRow("8 grip down") << 8 << true << QPointF(0.25, 0.75);
-    QTest::newRow("no tag") << 0 << false << QPointF(0.25, 0.25);
+    QTest::addColumn<RawFixture::Storage>("storage");
+    QTest::newRow("1") << 1 << false << QPointF(0.25, 0.25)
+                       << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("2 mirrored") << 2 << false << QPointF(0.75, 0.25)
+                                << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("3 upside down")
+        << 3 << false << QPointF(0.75, 0.75) << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("4 mirrored top to bottom")
+        << 4 << false << QPointF(0.25, 0.75) << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("5 transposed") << 5 << true << QPointF(0.25, 0.25)
+                                  << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("6 grip up") << 6 << true << QPointF(0.75, 0.25)
+                               << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("7 transversed")
+        << 7 << true << QPointF(0.75, 0.75) << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("8 grip down") << 8 << true << QPointF(0.25, 0.75)
+                                 << RawFixture::Storage::InterchangeFormat;
+    QTest::newRow("no tag") << 0 << false << QPointF(0.25, 0.25)
+                            << RawFixture::Storage::InterchangeFormat;
+    // The preview as one JPEG strip (Compression 7), as DNG converters write it.
+    QTest::newRow("1, strip") << 1 << false << QPointF(0.25, 0.25) << RawFixture::Storage::Strip;
+    QTest::newRow("6 grip up, strip")
+        << 6 << true << QPointF(0.75, 0.25) << RawFixture::Storage::Strip;
+    QTest::newRow("8 grip down, strip")
+        << 8 << true << QPointF(0.25, 0.75) << RawFixture::Storage::Strip;
 }
 
 void TestRawPreview::uprightAsTheCameraWasHeld()
@@ -93,7 +109,9 @@ void TestRawPreview::uprightAsTheCameraWasHeld()
     QFETCH(int, orientation);
     QFETCH(bool, upright);
     QFETCH(QPointF, marked);
+    QFETCH(RawFixture::Storage, storage);
     RawFixture fixture;
+    fixture.storage = storage;
     fixture.previewSize = QSize(160, 80);
     fixture.orientation = orientation;
     fixture.markCorner = true;
@@ -192,8 +210,11 @@ void TestRawPreview::damagedFilesShowNothing_data()
     QTest::newRow("preview's bytes spoiled") << badJpeg << false;
     RawFixture strip;
     strip.storage = RawFixture::Storage::Strip;
-    // A JPEG inside a TIFF strip is offered as a TIFF, which is not read.
-    QTest::newRow("preview as a TIFF strip") << makeRawWithPreview(strip) << false;
+    const QByteArray stripped = makeRawWithPreview(strip);
+    const qsizetype stripAt = stripped.indexOf(fixturePreviewJpeg(strip));
+    QVERIFY(stripAt > 0);
+    QTest::newRow("JPEG strip whole") << stripped << true;
+    QTest::newRow("JPEG strip cut") << stripped.left(stripAt + 100) << false;
 }
 
 void TestRawPreview::damagedFilesShowNothing()
@@ -288,6 +309,7 @@ void TestRawPreview::readsOnlyWhatThePreviewNeeds_data()
     QTest::newRow("thumbnail") << QSize(160, 120) << int(RawFixture::Storage::InterchangeFormat);
     QTest::newRow("large preview")
         << QSize(1620, 1080) << int(RawFixture::Storage::InterchangeFormat);
+    QTest::newRow("JPEG strip") << QSize(1620, 1080) << int(RawFixture::Storage::Strip);
 }
 
 // A 25 MB RAW file: its directories and its preview are read, not its
