@@ -452,5 +452,9 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
         <source>要打开的JPG目录（一次拍摄）。</source>
         <translation>The JPG folder of a shoot to open.</translation>
     </message>
+    <message>
+        <source>%1  拍摄于 %2</source>
+        <translation>%1  taken %2</translation>
+    </message>
 </context>
 </TS>

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -186,9 +187,23 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // Whichever moved last, the cursor or the mouse, says which line is shown.
     connect(ui->Memo_del, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         m_hovering = false;
+        markCursorLine();
         previewCursorLine();
     });
-    connect(ui->Memo_del, &QPlainTextEdit::textChanged, this, [this] { previewCursorLine(); });
+    connect(ui->Memo_del, &QPlainTextEdit::textChanged, this, [this] {
+        markCursorLine();
+        previewCursorLine();
+    });
+    // A panel grown or shrunk shows its picture again at its new size, once
+    // the resizing pauses.
+    m_refit.setSingleShot(true);
+    m_refit.setInterval(150);
+    connect(&m_refit, &QTimer::timeout, this, [this] {
+        if (previewBox() == m_previewBoxShown)
+            return;
+        m_previewLine.clear();
+        previewCursorLine();
+    });
     for (QWidget *button : {ui->Button1, ui->Button2})
         button->installEventFilter(this);
     for (QRadioButton *choice :
@@ -200,16 +215,25 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyAnchors();
+    if (m_previewer)
+        m_refit.start();
 }
 
 void TForm1::applyAnchors()
 {
     const int dx = width() - StoredWidth, dy = height() - StoredHeight;
-    // The folder list takes two fifths of the extra width, the pending list
-    // (long names) the most of the rest.
-    // Narrower than stored, only the folder list, the widest, gives up width.
-    const int folders = dx < 0 ? dx : dx * 2 / 5, files = dx < 0 ? 0 : dx / 5;
-    const int pending = dx - folders - files;
+    // Larger both ways, the picture grows to the left and down, keeping its
+    // right edge: into the room left of the right column (34 pixels) and up
+    // to a quarter of the extra width, as far as the extra height allows and
+    // never over the bottom line, whose end stays where it is.
+    const int grow = qMax(0, std::min({dy, dx / 4 + PictureRoom, dx + BottomLineClearance}));
+    const int column = qMax(0, grow - PictureRoom);
+    const int lists = dx - column;
+    // The folder list takes two fifths of the lists' extra width, the pending
+    // list (long names) the most of the rest. Narrower than stored, only the
+    // folder list, the widest, gives up width.
+    const int folders = lists < 0 ? lists : lists * 2 / 5, files = lists < 0 ? 0 : lists / 5;
+    const int pending = lists - folders - files;
     auto place = [this](QWidget *control, int x, int y, int w, int h) {
         const QRect stored = m_stored.value(control);
         control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
@@ -228,7 +252,7 @@ void TForm1::applyAnchors()
                            static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2)})
         right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
     // The picture keeps its place at the right; it gives up height on a small screen.
-    place(ui->Panel2, dx, 0, 0, qMin(0, dy));
+    place(ui->Panel2, dx - grow, 0, grow, grow > 0 ? grow : qMin(0, dy));
     placeStatus();
 }
 
@@ -777,12 +801,20 @@ void TForm1::previewLine(const QString &line, int position)
     }
     m_previewName = name;
     // The picture shown stays until the next is read: no flicker between lines.
-    m_previewer->request(path, previewBox());
+    m_previewBoxShown = previewBox();
+    m_previewer->request(path, m_previewBoxShown);
+}
+
+int TForm1::captionHeight() const
+{
+    return ui->Image1->fontMetrics().height() + 4;
 }
 
 QSize TForm1::previewBox() const
 {
-    return (QSizeF(ui->Image1->size()) * ui->Image1->devicePixelRatioF()).toSize();
+    // The picture above, its caption line below.
+    const QSize room(ui->Image1->width(), qMax(1, ui->Image1->height() - captionHeight()));
+    return (QSizeF(room) * ui->Image1->devicePixelRatioF()).toSize();
 }
 
 void TForm1::showPreview(const RawPreview &preview)
@@ -791,23 +823,51 @@ void TForm1::showPreview(const RawPreview &preview)
         showStoredPicture();
         return;
     }
-    // Fitted and centred on the panel, whose picture fills it edge to edge.
-    QPixmap canvas(previewBox());
+    // Fitted and centred above its caption, on the panel, whose picture
+    // fills it edge to edge.
+    const qreal ratio = ui->Image1->devicePixelRatioF();
+    QPixmap canvas((QSizeF(ui->Image1->size()) * ratio).toSize());
+    canvas.setDevicePixelRatio(ratio);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    const QSize picture = preview.picture.size();
+    QImage picture = preview.picture;
+    picture.setDevicePixelRatio(ratio);
+    const QSizeF shown = picture.deviceIndependentSize();
+    const QSizeF room(ui->Image1->width(), ui->Image1->height() - captionHeight());
     painter.drawImage(
-        QPoint((canvas.width() - picture.width()) / 2, (canvas.height() - picture.height()) / 2),
-        preview.picture);
+        QPointF((room.width() - shown.width()) / 2, (room.height() - shown.height()) / 2), picture);
+    // The caption is drawn as text, never read as markup; a long name loses its middle.
+    painter.setFont(ui->Image1->font());
+    painter.setPen(ui->Image1->palette().color(QPalette::WindowText));
+    const QRect line(2, ui->Image1->height() - captionHeight(), ui->Image1->width() - 4,
+                     captionHeight());
+    const QString caption = ui->Image1->fontMetrics().elidedText(
+        previewCaption(m_previewName, preview.captured), Qt::ElideMiddle, line.width());
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
     painter.end();
-    canvas.setDevicePixelRatio(ui->Image1->devicePixelRatioF());
     ui->Image1->setPixmap(canvas);
+    // Said to a screen reader too: the picture's own words.
+    ui->Image1->setAccessibleDescription(caption);
     ui->Image1->setToolTip(
         plainToolTip(previewTooltip(m_previewName, preview.size, preview.captured)));
 }
 
+void TForm1::markCursorLine()
+{
+    // The line the picture belongs to stands out, as an editor's current line does.
+    QTextEdit::ExtraSelection line;
+    QColor colour = ui->Memo_del->palette().color(QPalette::Active, QPalette::Highlight);
+    colour.setAlpha(64);
+    line.format.setBackground(colour);
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = ui->Memo_del->textCursor();
+    line.cursor.clearSelection();
+    ui->Memo_del->setExtraSelections({line});
+}
+
 void TForm1::showStoredPicture()
 {
+    ui->Image1->setAccessibleDescription(QString());
     ui->Image1->setPixmap(m_storedPicture);
     ui->Image1->setToolTip(QString());
 }

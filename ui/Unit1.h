@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -95,6 +96,10 @@ public:
     // As small as the window goes on a small screen (1280×720 logical less
     // a panel and the title bar): the lists and the picture give up height.
     static constexpr int SmallestWidth = 1000;
+    // Between the right column's left edge and the picture at the stored size.
+    static constexpr int PictureRoom = 34;
+    // Between the bottom line's end and the picture at the stored size.
+    static constexpr int BottomLineClearance = 3;
     static constexpr int SmallestHeight = 620;
 
 protected:
@@ -137,8 +142,10 @@ private:
     void previewLine(const QString &line, int position);
     QByteArray previewPath(const QString &line, int position, QString *name);
     void showPreview(const RawPreview &preview);
-    QSize previewBox() const; // the panel in device pixels
+    QSize previewBox() const; // the picture's room on the panel, in device pixels
+    int captionHeight() const;
     void showStoredPicture();
+    void markCursorLine();
     void forgetScan();
     void stopLooks(); // the looks at the listed files, stopped and let go
 
@@ -150,6 +157,8 @@ private:
     QPixmap m_storedPicture;
     QString m_previewLine;   // the line the panel is for
     QString m_previewName;   // and the file's name, as shown
+    QSize m_previewBoxShown; // and the room it was asked for
+    QTimer m_refit;          // fits the picture to a panel resized
     bool m_hovering = false; // the mouse is over a line of the pending list
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;

@@ -353,6 +353,16 @@ QString stoppedStatus()
     return QCoreApplication::translate("Vantorel", "已停止等待文件夹，\r什么都没有改动");
 }
 
+QString previewCaption(const QString &name, const QByteArray &captured)
+{
+    const QDateTime time =
+        QDateTime::fromString(QString::fromLatin1(captured), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!time.isValid())
+        return name;
+    return QCoreApplication::translate("Vantorel", "%1  拍摄于 %2")
+        .arg(name, time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured)
 {
     QStringList lines{name, QCoreApplication::translate("Vantorel", "大小：") + humanSize(size)};

@@ -43,6 +43,8 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
 // capture time (as the camera wrote it, "2026:12:01 10:20:30"; left out when
 // missing or not a time).
 QString previewTooltip(const QString &name, qint64 size, const QByteArray &captured);
+// The line under the picture: the file's name and when it was taken.
+QString previewCaption(const QString &name, const QByteArray &captured);
 
 // Label1 after a removal ran (the user said yes, or nothing needed asking);
 // `notMoved`: the lines that stay in the list.

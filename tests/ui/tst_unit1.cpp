@@ -143,6 +143,9 @@ private slots:
     // The picture panel
     void previewFollowsTheCursor();
     void previewFollowsTheMouse();
+    void panelNamesItsLine();
+    void panelAfterARemoval();
+    void panelGrowsWithTheWindow();
     void markupNamesStayText();
 
     // Removal
@@ -339,6 +342,8 @@ void TestUnit1::formShow()
     QCOMPARE(child<FileListBox>("FileListBox1")->mask(),
              QString("*.JPG;*.JPEG;*.HEIC;*.HEIF;*.HIF"));
     QCOMPARE(child<TLabel>("Label1")->caption(), QString());
+    // At the stored size 265 x 265; the window may open larger where there is no frame.
+    m_form->resize(TForm1::StoredWidth, TForm1::StoredHeight);
     QCOMPARE(child<QWidget>("Panel2")->size(), QSize(265, 265));
     QCOMPARE(child<QWidget>("Image1")->geometry(), child<QFrame>("Panel2")->contentsRect());
 
@@ -416,10 +421,19 @@ void TestUnit1::windowSizes()
     const int dx = client.width() - 1008, dy = client.height() - 662;
     const QRect pendingList = child<QWidget>("Memo_del")->geometry();
     QCOMPARE(pendingList.height(), 567 + dy);
-    QVERIFY(pendingList.width() >= 169 + dx / 3);
+    QVERIFY(pendingList.width() >= 169 + dx / 4);
     QCOMPARE(child<QWidget>("DirectoryListBox1")->height(), 569 + dy);
     QCOMPARE(child<QWidget>("Button2")->geometry(), QRect(834 + dx, 8, 166, 89));
-    QCOMPARE(child<QWidget>("Panel2")->geometry(), QRect(683 + dx, 389, 265, 265 + qMin(0, dy)));
+    // The picture keeps its right edge and grows (square) where the window does both ways.
+    const QRect picture = child<QWidget>("Panel2")->geometry();
+    QCOMPARE(picture.right(), 947 + dx);
+    QCOMPARE(picture.top(), 389);
+    if (dx > 0 && dy > 0) {
+        QCOMPARE(picture.width(), picture.height());
+        QVERIFY(picture.width() > 265);
+    } else {
+        QCOMPARE(picture.size(), QSize(265, 265 + qMin(0, dy)));
+    }
     QCOMPARE(child<QWidget>("Panel1")->size(), QSize(121, 124));
 }
 
@@ -1603,6 +1617,76 @@ void TestUnit1::previewFollowsTheMouse()
     QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
     QApplication::sendEvent(memo->viewport(), &leave);
     QTRY_VERIFY(near(panel().pixelColor(side / 2 - side / 8, side * 3 / 4), Qt::red));
+}
+
+// The cursor's line stands out in the list, and the line under the picture
+// names the file and when it was taken.
+void TestUnit1::panelNamesItsLine()
+{
+    scanPreviewShoot();
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    auto *image1 = child<QLabel>("Image1");
+    QTRY_COMPARE(image1->accessibleDescription(), QString("A.CR2  拍摄于 2026-12-01 10:20"));
+    moveCursorToLine(2);
+    QTRY_COMPARE(image1->accessibleDescription(), QString("C.CR2  拍摄于 2026-12-01 10:20"));
+    // Drawn under the picture, not over it: the caption's band holds the text.
+    const QImage shown = panel();
+    int inked = 0;
+    const int band = image1->fontMetrics().height();
+    for (int y = shown.height() - band; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            inked += shown.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    }
+    QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
+
+    // Only the cursor's line is marked, the whole width of the list.
+    const QList<QTextEdit::ExtraSelection> marked = memo->extraSelections();
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked[0].cursor.blockNumber(), 2);
+    QVERIFY(marked[0].format.property(QTextFormat::FullWidthSelection).toBool());
+    const QImage list = memo->viewport()->grab().toImage();
+    const int right = memo->viewport()->width() - 4;
+    const QColor onLine = list.pixelColor(right, memo->cursorRect().center().y());
+    moveCursorToLine(0);
+    const QImage after = memo->viewport()->grab().toImage();
+    QVERIFY(after.pixelColor(right, memo->cursorRect().center().y()) == onLine);
+    QVERIFY(after.pixelColor(right, memo->cursorRect().center().y() +
+                                        memo->cursorRect().height() * 2) != onLine);
+
+    // A file without a preview: the stored picture, and nothing named.
+    moveCursorToLine(1);
+    QTRY_VERIFY(image1->accessibleDescription().isEmpty());
+}
+
+// After a removal the panel never shows a file that went to the trash.
+void TestUnit1::panelAfterARemoval()
+{
+    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    scanPreviewShoot();
+    auto *memo = child<QPlainTextEdit>("Memo_del");
+    memo->setPlainText("A.CR2\nX.CR2");
+    moveCursorToLine(0);
+    QTRY_COMPARE(child<QLabel>("Image1")->accessibleDescription(),
+                 QString("A.CR2  拍摄于 2026-12-01 10:20"));
+    removeNow();
+    QCOMPARE(pending(), QStringList{"X.CR2"});
+    QTRY_COMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
+    QVERIFY(child<QLabel>("Image1")->accessibleDescription().isEmpty());
+}
+
+// A larger window, a larger picture: read again for the panel's new size.
+void TestUnit1::panelGrowsWithTheWindow()
+{
+    scanPreviewShoot();
+    moveCursorToLine(2);
+    QTRY_VERIFY(near(panel().pixelColor(132, 132), Qt::green));
+    m_form->resize(TForm1::StoredWidth + 400, TForm1::StoredHeight + 300);
+    auto *image1 = child<QLabel>("Image1");
+    QVERIFY(image1->width() > 265);
+    QCOMPARE(image1->width(), image1->height());
+    // C is 160 x 120: as wide as the panel, a quarter of its height from the top green.
+    QTRY_COMPARE(panel().size(), image1->size());
+    QTRY_VERIFY(near(panel().pixelColor(4, image1->height() / 2), Qt::green));
 }
 
 void TestUnit1::removalHandsOverThePathList()
