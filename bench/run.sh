@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--smoke" ]; then
     bench=$(realpath "$2") bare=$(realpath "$3") files=200 big=600 small=60 trash_files=50
-    startup_files=50 preview_mb=1 runs=1
+    startup_files=50 preview_mb=1 cold_files=12 runs=1
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
@@ -21,6 +21,7 @@ else
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
+    cold_files=100
     runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then
@@ -114,6 +115,14 @@ done
 # The picture panel: the median of 20 cursor moves, each to a file not read before.
 raw[preview]=$("$bench" preview "$data/preview" "$preview_mb" | value preview_ms)
 rm -rf "$data/preview"
+# Cold previews (the page cache emptied where the run is root's): what one
+# reads against the preview's size, the time against exiv2's own, and Down
+# held over the files. Twice, the figures of both runs shown.
+for run in 1 2; do
+    "$bench" preview-cold "$data/cold" "$cold_files" "$preview_mb" >"$data/cold$run.txt"
+done
+rm -rf "$data/cold"
+cold() { echo "$(value "$1" <"$data/cold1.txt") $(value "$1" <"$data/cold2.txt")"; }
 
 m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
@@ -124,6 +133,9 @@ echo "trash_vs_gio: $(ratio "$(m trash_ours)" "$(m trash_gio)")"
 echo "startup_vs_floor: $(ratio "$(m startup)" "$(m bare)")"
 echo "scan_growth: $(ratio "$(m "scan$big")" "$(awk -v t="$(m "scan$small")" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}')")"
 echo "preview_ms: ${raw[preview]}"
+echo "preview_read_ratio: $(cold preview_read_ratio)"
+echo "preview_cold_vs_exiv2: $(cold preview_cold_vs_exiv2)"
+echo "holddown_wasted_mb: $(cold holddown_wasted_mb)"
 echo "peak_rss_mb: $(m rss)"
 echo "peak_rss_mb_at_$big: ${raw[rss_big]}"
 echo

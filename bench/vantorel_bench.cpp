@@ -5,6 +5,7 @@
 #include "firstpaint.h"
 #include "folderlisting.h"
 #include "rawfixture.h"
+#include "rawpreview.h"
 #include "shootscan.h"
 #include "trash.h"
 
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,7 +41,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
                  "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
-                 "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS]\n");
+                 "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS] |\n"
+                 "       preview-cold DIR [FILES] [MB]\n");
     return 2;
 }
 
@@ -116,6 +121,58 @@ double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Empties the page cache, so that the next read comes from the disk or the
+// card; false where the process may not (not root).
+bool dropCaches()
+{
+    sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("1\n") == 2;
+}
+
+// Bytes this process has read through read and pread calls so far.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Counts the new pictures the panel draws.
+class PictureCount : public QObject
+{
+public:
+    explicit PictureCount(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint &&
+            m_label->pixmap().cacheKey() != m_last) {
+            m_last = m_label->pixmap().cacheKey();
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel *m_label;
+    qint64 m_last = 0;
+};
 
 } // namespace
 
@@ -239,6 +296,112 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         print("preview_ms", (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2);
+        return 0;
+    }
+    if (command == "preview-cold") {
+        // Previews read cold: FILES RAW files of MB megabytes (default 100 of
+        // 25) with a 1,600-pixel preview each, the page cache emptied first.
+        const int files = argc > 3 ? QByteArray(argv[3]).toInt() : 100;
+        const qint64 megabytes = argc > 4 ? QByteArray(argv[4]).toLongLong() : 25;
+        if (files < 12)
+            return usage();
+        QDir().mkpath(dir + QStringLiteral("/RAW"));
+        RawFixture fixture;
+        fixture.previewSize = QSize(1600, 1067);
+        fixture.padTo = megabytes << 20;
+        const QByteArray bytes = makeRawWithPreview(fixture);
+        const double jpeg = double(fixturePreviewJpeg(fixture).size());
+        QStringList paths;
+        for (int i = 0; i < files; ++i) {
+            paths.append(dir + QStringLiteral("/RAW/C_%1.CR2").arg(i, 3, 10, QLatin1Char('0')));
+            QFile file(paths.last());
+            if (!file.exists() &&
+                (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()))
+                return 1;
+        }
+        const QString ini = dir + QStringLiteral("/preview.ini");
+        QFile settings(ini);
+        if (!settings.open(QIODevice::WriteOnly))
+            return 1;
+        settings.write("[Setting]\npath1=" + QFile::encodeName(dir) + "\nFileType1=CR2\n");
+        settings.close();
+        const bool cold = dropCaches();
+        if (!cold)
+            std::fprintf(stderr, "not root: the page cache stays; the figures are warm ones\n");
+
+        // What one preview reads, against the preview's own size.
+        QList<double> ratios;
+        for (int i = 0; i < 5; ++i) {
+            const RawPreview preview = readRawPreview(QFile::encodeName(paths[i]), QSize(265, 265));
+            if (preview.picture.isNull())
+                return 1;
+            ratios.append(double(preview.bytesRead) / jpeg);
+        }
+        print("preview_read_ratio", median(ratios));
+
+        TForm1 form(TForm1Services{nullptr, nullptr, ini});
+        form.show();
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
+        auto *image = form.findChild<QLabel *>(QStringLiteral("Image1"));
+        if (memo->document()->blockCount() != files)
+            return 1;
+        PaintWatch watch(image);
+        watch.waitForNewPicture(5000);
+        auto moveTo = [&](int line) {
+            memo->setTextCursor(QTextCursor(memo->document()->findBlockByNumber(line)));
+        };
+
+        // From the cursor's move to the panel drawn, each file cold; and
+        // exiv2 taking out the same file's preview, as a process, cold too.
+        QList<double> ours, theirs;
+        const QString exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
+        QTemporaryDir out;
+        for (int line = 6; line < 11; ++line) {
+            dropCaches();
+            QElapsedTimer timer;
+            timer.start();
+            moveTo(line);
+            if (!watch.waitForNewPicture(10000))
+                return 1;
+            ours.append(ms(timer));
+            if (exiv2.isEmpty())
+                continue;
+            dropCaches();
+            timer.restart();
+            if (QProcess::execute(exiv2, {QStringLiteral("-f"), QStringLiteral("-ep1"),
+                                          QStringLiteral("-l"), out.path(), paths[line]}) != 0)
+                return 1;
+            theirs.append(ms(timer));
+        }
+        print("preview_cold_ms", median(ours));
+        if (!theirs.isEmpty()) {
+            print("exiv2_cold_ms", median(theirs));
+            print("preview_cold_vs_exiv2", median(ours) / median(theirs));
+        } else {
+            std::fprintf(stderr, "no exiv2 command: preview_cold_vs_exiv2 not measured\n");
+        }
+
+        // Down held from line 11 to the last (X repeats a key 30 times a
+        // second): what was read for lines never shown.
+        moveTo(11);
+        watch.waitForNewPicture(10000);
+        dropCaches();
+        PictureCount shown(image);
+        const qint64 before = bytesReadSoFar();
+        for (int line = 12; line < files; ++line) {
+            moveTo(line);
+            QEventLoop repeat;
+            QTimer::singleShot(33, &repeat, &QEventLoop::quit);
+            repeat.exec();
+        }
+        watch.waitForNewPicture(10000);
+        const double read = double(bytesReadSoFar() - before);
+        const double perPreview = median(ratios) * jpeg;
+        print("holddown_lines", files - 12);
+        print("holddown_shown", shown.count);
+        print("holddown_read_mb", read / 1e6);
+        print("holddown_wasted_mb", qMax(0.0, read - shown.count * perPreview) / 1e6);
         return 0;
     }
     if (command == "window-scan" && argc == 4) {

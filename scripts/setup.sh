@@ -10,7 +10,7 @@ case "${1:-run}" in
 run) ;;
 test) packages+=(fusefat dosfstools fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream) ;;
-bench) packages+=(libglib2.0-bin valgrind) ;;
+bench) packages+=(libglib2.0-bin valgrind exiv2) ;; # exiv2: the previews' baseline
 package) packages+=(dpkg-dev file) ;; # cpack -G DEB
 *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
