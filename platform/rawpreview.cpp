@@ -92,6 +92,7 @@ public:
     int open() override
     {
         m_position = 0;
+        m_eof = false;
         return 0;
     }
     int close() override { return 0; }
@@ -102,7 +103,12 @@ public:
 
     IoCount read(Exiv2::byte *buffer, IoCount count) override
     {
-        if (count <= 0 || m_position >= m_size)
+        if (count <= 0)
+            return 0;
+        // As a file says it: the end is met by a read that asks past it.
+        if (m_position + qint64(count) > m_size)
+            m_eof = true;
+        if (m_position >= m_size)
             return 0;
         if (m_stillWanted && !m_stillWanted()) {
             m_tally->stopped = m_tally->failed = true;
@@ -155,6 +161,7 @@ public:
         if (to < 0 || to > m_size)
             return 1;
         m_position = to;
+        m_eof = false;
         return 0;
     }
 
@@ -242,6 +249,7 @@ private:
     const std::string m_path;
     ReadTally *const m_tally;
     qint64 m_position = 0;
+    bool m_eof = false;
     std::unique_ptr<SparseCopy> m_copy;
     QByteArray m_whole;
 };

@@ -328,3 +328,172 @@ QByteArray makeRawWithPreview(const RawFixture &fixture)
     out.append(rawData);
     return out;
 }
+
+namespace
+{
+
+// A little-endian TIFF block of the Exif a camera writes: IFD0 with Make,
+// Model and Orientation, and an Exif IFD with DateTimeOriginal.
+QByteArray exifTiff(const RawFixture &fixture, const QByteArray &make)
+{
+    Ifd ifd0;
+    ifd0.addAscii(Make, make);
+    ifd0.addAscii(Model, "Fixture");
+    if (fixture.orientation != 0)
+        ifd0.addShorts(Orientation, {quint16(fixture.orientation)});
+    ifd0.addLong(ExifIfd, 0);
+    Ifd exif;
+    exif.add(ExifVersion, Undefined, 4, "0231");
+    if (!fixture.dateTimeOriginal.isEmpty())
+        exif.addAscii(DateTimeOriginal, fixture.dateTimeOriginal);
+    const quint32 exifAt = 8 + ifd0.size();
+    ifd0.setLong(ExifIfd, exifAt);
+    QByteArray out("II*\0", 4);
+    appendLong(out, 8);
+    return out + ifd0.serialise(8) + exif.serialise(exifAt);
+}
+
+// The fixture's JPEG with that Exif in an APP1 segment after its SOI, as
+// cameras write their embedded JPEGs.
+QByteArray jpegWithExif(const RawFixture &fixture, const QByteArray &make)
+{
+    const QByteArray jpeg = fixturePreviewJpeg(fixture);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exifTiff(fixture, make);
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff));
+    return jpeg.left(2) + segment + payload + jpeg.mid(2);
+}
+
+void appendBigLong(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+QByteArray sensorData(qint64 padTo, qint64 at)
+{
+    const quint64 rowBytes = quint64(rawWidth) * 2;
+    const quint64 wanted = padTo > at ? quint64(padTo - at) : 0;
+    return rawStrip(std::max(minRawHeight, quint32((wanted + rowBytes - 1) / rowBytes)));
+}
+
+QByteArray makeRaf(const RawFixture &fixture)
+{
+    const QByteArray jpeg = jpegWithExif(fixture, "FUJIFILM");
+    QByteArray out("FUJIFILMCCD-RAW 0201FF383501");
+    QByteArray name("X-T3");
+    name.resize(32, '\0');
+    out += name + "0100" + QByteArray(20, '\0');
+    const quint32 jpegAt = 160;
+    const quint32 cfaAt = (jpegAt + quint32(jpeg.size()) + 15) & ~15u;
+    const QByteArray cfa = sensorData(fixture.padTo, cfaAt);
+    appendBigLong(out, jpegAt);
+    appendBigLong(out, quint32(jpeg.size()));
+    appendBigLong(out, cfaAt); // the CFA header: here, the data's first bytes
+    appendBigLong(out, 16);
+    appendBigLong(out, cfaAt); // older cameras: a bare bit stream, not a TIFF
+    appendBigLong(out, quint32(cfa.size()));
+    out.append(qsizetype(jpegAt) - out.size(), '\0');
+    out += jpeg;
+    out.append(qsizetype(cfaAt) - out.size(), '\0');
+    return out + cfa;
+}
+
+QByteArray makeRw2(const RawFixture &fixture)
+{
+    const QByteArray jpeg = jpegWithExif(fixture, "Panasonic");
+    Ifd ifd0;
+    ifd0.add(0x0001, Undefined, 4, "0310");                  // PanasonicRawVersion
+    ifd0.addShorts(0x0002, {quint16(rawWidth)});             // SensorWidth
+    ifd0.addShorts(0x0003, {minRawHeight});                  // SensorHeight
+    ifd0.add(0x002e, Undefined, quint32(jpeg.size()), jpeg); // JpgFromRaw
+    ifd0.addLong(0x0118, 0);                                 // RawDataOffset
+    const quint32 rawAt = (8 + ifd0.size() + 15) & ~15u;
+    ifd0.setLong(0x0118, rawAt);
+    QByteArray out("IIU\0", 4);
+    appendLong(out, 8);
+    out += ifd0.serialise(8);
+    out.append(qsizetype(rawAt) - out.size(), '\0');
+    return out + sensorData(fixture.padTo, rawAt);
+}
+
+QByteArray makeOrf(const RawFixture &fixture)
+{
+    const QByteArray jpeg = fixturePreviewJpeg(fixture);
+    // The maker note, its offsets counted from its own first byte.
+    auto makerNote = [&](quint32 previewStart) {
+        Ifd settings;
+        settings.add(0x0000, Undefined, 4, "0100"); // CameraSettingsVersion
+        settings.addLong(0x0100, 1);                // PreviewImageValid
+        settings.addLong(0x0101, previewStart);     // PreviewImageStart
+        settings.addLong(0x0102, quint32(jpeg.size()));
+        Ifd note;
+        note.add(0x0000, Undefined, 4, "0100"); // MakerNoteVersion
+        note.addLong(0x2020, 0);                // CameraSettings
+        const quint32 settingsAt = 12 + note.size();
+        note.setLong(0x2020, settingsAt);
+        return QByteArray("OLYMPUS\0II\3\0", 12) + note.serialise(12) +
+               settings.serialise(settingsAt);
+    };
+    const quint32 noteSize = quint32(makerNote(0).size());
+
+    Ifd ifd0;
+    ifd0.addLong(ImageWidth, rawWidth);
+    ifd0.addLong(ImageLength, minRawHeight);
+    ifd0.addShorts(BitsPerSample, {16});
+    ifd0.addShorts(Compression, {Uncompressed});
+    ifd0.addAscii(Make, "OLYMPUS CORPORATION");
+    ifd0.addAscii(Model, "E-M5");
+    ifd0.addLong(StripOffsets, 0);
+    if (fixture.orientation != 0)
+        ifd0.addShorts(Orientation, {quint16(fixture.orientation)});
+    ifd0.addLong(StripByteCounts, 0);
+    ifd0.addLong(ExifIfd, 0);
+    const quint32 exifAt = 8 + ifd0.size();
+    // The Exif IFD's values out of line, in tag order: the time (20 bytes),
+    // then the maker note.
+    Ifd exif;
+    exif.add(ExifVersion, Undefined, 4, "0231");
+    exif.addAscii(DateTimeOriginal, fixture.dateTimeOriginal.isEmpty()
+                                        ? QByteArray("0000:00:00 00:00:00")
+                                        : fixture.dateTimeOriginal);
+    exif.add(0x927c, Undefined, noteSize, QByteArray(qsizetype(noteSize), '\0'));
+    const quint32 noteAt = exifAt + 2 + 12 * 3 + 4 + 20;
+    const quint32 jpegAt = exifAt + exif.size();
+    const QByteArray note = makerNote(jpegAt - noteAt);
+    Ifd exifFilled;
+    exifFilled.add(ExifVersion, Undefined, 4, "0231");
+    exifFilled.addAscii(DateTimeOriginal, fixture.dateTimeOriginal.isEmpty()
+                                              ? QByteArray("0000:00:00 00:00:00")
+                                              : fixture.dateTimeOriginal);
+    exifFilled.add(0x927c, Undefined, noteSize, note);
+    const quint32 rawAt = (jpegAt + quint32(jpeg.size()) + 15) & ~15u;
+    const QByteArray raw = sensorData(fixture.padTo, rawAt);
+    ifd0.setLong(StripOffsets, rawAt);
+    ifd0.setLong(StripByteCounts, quint32(raw.size()));
+    ifd0.setLong(ExifIfd, exifAt);
+    QByteArray out("IIRO", 4);
+    appendLong(out, 8);
+    out += ifd0.serialise(8) + exifFilled.serialise(exifAt);
+    if (out.mid(noteAt, 8) != QByteArray("OLYMPUS\0", 8))
+        return {}; // the layout above went wrong: no file rather than a wrong one
+    out += jpeg;
+    out.append(qsizetype(rawAt) - out.size(), '\0');
+    return out + raw;
+}
+
+} // namespace
+
+QByteArray makeVendorRaw(RawContainer container, const RawFixture &fixture)
+{
+    switch (container) {
+    case RawContainer::Raf:
+        return makeRaf(fixture);
+    case RawContainer::Rw2:
+        return makeRw2(fixture);
+    case RawContainer::Orf:
+        return makeOrf(fixture);
+    }
+    return {};
+}

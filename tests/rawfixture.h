@@ -45,3 +45,20 @@ struct RawFixture {
 QByteArray fixturePreviewJpeg(const RawFixture &fixture);
 
 QByteArray makeRawWithPreview(const RawFixture &fixture);
+
+// Other cameras' own containers, each with the fixture's preview where that
+// maker puts it, the orientation and capture time in the Exif the maker
+// writes, and sensor-like data after (grown by padTo):
+enum class RawContainer {
+    // Fujifilm RAF: a big-endian header whose offsets at byte 84 lead to a
+    // whole JPEG (its APP1 holding the Exif), then the CFA data.
+    Raf,
+    // Panasonic RW2: a TIFF with magic 0x55 whose IFD0 holds the whole JPEG,
+    // Exif and all, in tag 0x002E (JpgFromRaw).
+    Rw2,
+    // Olympus ORF: a TIFF with magic "RO" whose Exif maker note ("OLYMPUS",
+    // offsets from its own start) has a CameraSettings IFD (0x2020) with
+    // PreviewImageStart and PreviewImageLength.
+    Orf,
+};
+QByteArray makeVendorRaw(RawContainer container, const RawFixture &fixture);

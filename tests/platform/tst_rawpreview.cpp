@@ -51,6 +51,8 @@ private slots:
     void readsOnlyWhatThePreviewNeeds_data();
     void readsOnlyWhatThePreviewNeeds();
     void stopsWhenNoLongerWanted();
+    void otherCamerasContainers_data();
+    void otherCamerasContainers();
     void cutShortWhileRead();
 
 private:
@@ -373,6 +375,42 @@ void TestRawPreview::cutShortWhileRead()
     QVERIFY(read.picture.isNull());
     QVERIFY(!read.stopped);
     QCOMPARE(read.size, whole.size());
+}
+
+void TestRawPreview::otherCamerasContainers_data()
+{
+    QTest::addColumn<RawContainer>("container");
+    QTest::addColumn<int>("orientation");
+    for (const auto &[container, name] :
+         {std::pair{RawContainer::Raf, "RAF"}, std::pair{RawContainer::Rw2, "RW2"},
+          std::pair{RawContainer::Orf, "ORF"}}) {
+        QTest::addRow("%s", name) << container << 1;
+        QTest::addRow("%s held grip up", name) << container << 6;
+    }
+}
+
+// Each maker's own place for the preview: found, upright, dated, and read
+// without the sensor data.
+void TestRawPreview::otherCamerasContainers()
+{
+    QFETCH(RawContainer, container);
+    QFETCH(int, orientation);
+    RawFixture fixture;
+    fixture.previewSize = QSize(160, 80);
+    fixture.orientation = orientation;
+    fixture.markCorner = true;
+    fixture.padTo = 8 << 20;
+    const QByteArray bytes = makeVendorRaw(container, fixture);
+    QVERIFY(bytes.size() >= 8 << 20);
+    const QString path = write("P1000001.RAW", bytes);
+    const RawPreview preview = readRawPreview(QFile::encodeName(path), QSize(160, 160));
+    QCOMPARE(preview.picture.size(), orientation == 6 ? QSize(80, 160) : QSize(160, 80));
+    // The blue quarter: top left as stored, top right once turned grip up.
+    const QPointF marked = orientation == 6 ? QPointF(0.75, 0.25) : QPointF(0.25, 0.25);
+    QVERIFY(near(at(preview.picture, marked.x(), marked.y()), fixture.cornerColour));
+    QVERIFY(near(at(preview.picture, 1 - marked.x(), 0.75), fixture.colour));
+    QCOMPARE(preview.captured, fixture.dateTimeOriginal);
+    QVERIFY2(preview.bytesRead < 1 << 20, qPrintable(QString::number(preview.bytesRead)));
 }
 
 QTEST_GUILESS_MAIN(TestRawPreview)
