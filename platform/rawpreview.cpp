@@ -133,7 +133,8 @@ public:
 
     Exiv2::DataBuf read(IoCount count) override
     {
-        if (count < 0 || qint64(count) > MostBytes)
+        // Negative where a count is signed (Exiv2 0.27), huge where it is not.
+        if (qint64(count) < 0 || qint64(count) > MostBytes)
             throw std::runtime_error("read too large");
         Exiv2::DataBuf buffer(count);
 #if EXIV2_TEST_VERSION(0, 28, 0)
