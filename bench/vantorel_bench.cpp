@@ -16,10 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QStandardPaths>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -319,7 +319,9 @@ int main(int argc, char *argv[])
                 (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()))
                 return 1;
         }
-        const QString ini = dir + QStringLiteral("/preview.ini");
+        // The settings where a program's are, not on the card the files may be on.
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("preview.ini"));
         QFile settings(ini);
         if (!settings.open(QIODevice::WriteOnly))
             return 1;

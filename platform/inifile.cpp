@@ -157,9 +157,14 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
         return false;
     bool ok = true;
     if (old) {
-        ok = fchmod(fd, old->st_mode & 07777) == 0;
-        // Only root may give a file away; for anyone else it is theirs already.
-        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM)
+        // A file system without modes (FAT through FUSE answers ENOSYS, some
+        // others EPERM or EOPNOTSUPP) has none to carry over; the file is ours.
+        ok = fchmod(fd, old->st_mode & 07777) == 0 || errno == ENOSYS || errno == EPERM ||
+             errno == EOPNOTSUPP;
+        // Only root may give a file away; for anyone else it is theirs
+        // already. A file system without owners has none to carry over.
+        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM && errno != ENOSYS &&
+            errno != EOPNOTSUPP)
             ok = false;
     }
     ok = ok && writeAll(fd, data) && fsync(fd) == 0;

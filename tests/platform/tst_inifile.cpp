@@ -69,6 +69,7 @@ private slots:
     void linkIsWrittenThrough();
     void twoWritersLoseNothing();
     void anotherUsersLinkIsNeverFollowed();
+    void onAFatStick();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -483,6 +484,43 @@ void TestIniFile::twoWritersLoseNothing()
     const IniFile ini(m_path);
     QCOMPARE(ini.ReadString("Setting", "path1", QString()), QString::number(Writes));
     QCOMPARE(ini.ReadString("Setting", "FileType1", QString()), QString::number(Writes));
+}
+
+// The program run from a FAT stick through FUSE, which keeps no modes: its
+// settings are written all the same.
+void TestIniFile::onAFatStick()
+{
+    const QString image = m_dir->filePath("stick.img");
+    const QString stick = m_dir->filePath("stick");
+    QVERIFY(QDir().mkpath(stick));
+    {
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly));
+        QVERIFY(img.resize(8 << 20));
+    }
+    if (!run("mkfs.vfat", {"-n", "STICK", image}))
+        QSKIP("mkfs.vfat is missing (dosfstools)");
+    QProcess server;
+    server.start("fusefat", {"-f", "-o", "rw+", image, stick});
+    if (!server.waitForStarted())
+        QSKIP("fusefat is missing");
+    auto stop = qScopeGuard([&] {
+        if (!run("umount", {stick}))
+            run("umount", {"-l", stick});
+        server.waitForFinished(10000);
+    });
+    auto mounted = [&] {
+        return readAll("/proc/self/mountinfo").contains(" " + QFile::encodeName(stick) + " ");
+    };
+    for (int i = 0; i < 50 && !mounted(); ++i)
+        QTest::qSleep(100);
+    if (!mounted())
+        QSKIP("FUSE is refused here");
+    const QString path = stick + "/Vantorel.ini";
+    writeAll(path, "[Setting]\npath1=/photos\nFileType1=CR2\n");
+    IniFile(path).WriteString("Setting", "path1", "/media/card/DCIM");
+    QCOMPARE(readAll(path), QByteArray("[Setting]\npath1=/media/card/DCIM\nFileType1=CR2\n"));
+    QCOMPARE(IniFile(path).ReadString("Setting", "FileType1", QString()), QString("CR2"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)
