@@ -32,6 +32,7 @@ enum class Problem {
     SettingsNotAFile,    // the settings file is a FIFO, device or folder: not read, never replaced
     SettingsTooLarge,    // the settings file is larger than any the program writes
     SettingsLineBreak,   // a value to save holds a line break, which would add lines
+    SettingsNotWritten,  // the settings file cannot be written (errno, path)
     FolderNotOpened,     // a folder of the folder list cannot be opened (errno, path)
     NotAnswering,        // the user stopped waiting for a folder that did not answer (path)
     InsideTrash,         // the RAW folder is inside a trash: its files are there already
@@ -45,23 +46,16 @@ struct Failure {
     qint64 owner = -1; // the owner of `path` where access was refused, else -1
 };
 
-// A failure of a platform service: either a kind for the window to word, or
-// (for the settings file's refused write) the message the user is shown.
+// A failure of a platform service, as a kind for the window to word.
 class PlatformError : public std::runtime_error
 {
 public:
-    explicit PlatformError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
     explicit PlatformError(const Failure &failure)
         : std::runtime_error("platform failure"), m_failure(failure)
     {
     }
-    const QString &message() const { return m_message; }
     const Failure &failure() const { return m_failure; }
 
 private:
-    QString m_message;
     Failure m_failure;
 };

@@ -67,17 +67,23 @@ bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr
 // protected_symlinks does in sticky folders: another user's link in a folder
 // anyone may write to (/tmp, a shared program folder) could point anywhere,
 // and the program may run as root.
-bool writtenFile(const QByteArray &path, QByteArray *file)
+bool writtenFile(const QByteArray &path, QByteArray *file, int *error = nullptr)
 {
     *file = path;
     struct stat st;
     if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return true;
-    if (st.st_uid != geteuid())
+    if (st.st_uid != geteuid()) {
+        if (error)
+            *error = EACCES;
         return false;
+    }
     char resolved[PATH_MAX];
-    if (!realpath(path.constData(), resolved))
+    if (!realpath(path.constData(), resolved)) {
+        if (error)
+            *error = errno;
         return false;
+    }
     *file = resolved;
     return true;
 }
@@ -141,8 +147,9 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
 
 // Writes `data` to a new file beside `target` and renames it over. Every byte
 // is known written and synced first, so a full disk or a crash leaves the old
-// file whole. An existing file's mode and owner carry over.
-bool replaceFile(const QByteArray &target, const QByteArray &data, const struct stat *old)
+// file whole. An existing file's mode and owner carry over. 0, or the errno of
+// the call that failed.
+int replaceFile(const QByteArray &target, const QByteArray &data, const struct stat *old)
 {
     // Made with O_EXCL and mode 0666, so that the user's umask applies to a new file.
     QByteArray name;
@@ -151,35 +158,42 @@ bool replaceFile(const QByteArray &target, const QByteArray &data, const struct 
         name = target + '.' + QByteArray::number(getpid()) + '.' + QByteArray::number(attempt);
         fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
     if (fd < 0)
-        return false;
-    bool ok = true;
+        return EEXIST;
+    int error = 0;
     if (old) {
         // A file system without modes (FAT through FUSE answers ENOSYS, some
         // others EPERM or EOPNOTSUPP) has none to carry over; the file is ours.
-        ok = fchmod(fd, old->st_mode & 07777) == 0 || errno == ENOSYS || errno == EPERM ||
-             errno == EOPNOTSUPP;
+        if (fchmod(fd, old->st_mode & 07777) != 0 && errno != ENOSYS && errno != EPERM &&
+            errno != EOPNOTSUPP)
+            error = errno;
         // Only root may give a file away; for anyone else it is theirs
         // already. A file system without owners has none to carry over.
-        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM && errno != ENOSYS &&
-            errno != EOPNOTSUPP)
-            ok = false;
+        if (error == 0 && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM &&
+            errno != ENOSYS && errno != EOPNOTSUPP)
+            error = errno;
     }
-    ok = ok && writeAll(fd, data) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(name.constData(), target.constData()) == 0) {
+    if (error == 0 && !writeAll(fd, data))
+        error = errno;
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(name.constData(), target.constData()) != 0)
+        error = errno;
+    if (error == 0) {
         // The rename itself is on disk only once the folder is.
         const int dir = open(parentPath(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
         }
-        return true;
+        return 0;
     }
     unlink(name.constData());
-    return false;
+    return error;
 }
 
 // An exclusive lock on a file beside the settings, held for one read-change-
@@ -278,24 +292,31 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         if (text->contains(u'\n') || text->contains(u'\r') || text->contains(QChar(0)))
             throw PlatformError(Failure{Problem::SettingsLineBreak, 0, path, -1});
     }
-    const PlatformError refused(QStringLiteral("Unable to write to %1").arg(m_path));
+    auto refused = [&path](int error) {
+        return PlatformError(Failure{Problem::SettingsNotWritten, error, path, -1});
+    };
 
     // A link is written through: the file it names is the settings file, and
     // its lock is that file's.
     QByteArray target;
-    if (!writtenFile(path, &target))
-        throw refused;
+    int error = 0;
+    if (!writtenFile(path, &target, &error))
+        throw refused(error);
     SideLock lock(target);
     struct stat st;
     QByteArray data;
-    int error = 0;
     Read read = readFile(target, &data, &error);
     // A first write of a new file starts from the file it stands in for.
     if (read == Read::Missing && !seedFrom.isEmpty() &&
         readFile(QFile::encodeName(seedFrom), &data, &error) != Read::Ok)
         data.clear();
+    // Never replace what could not be read first.
+    if (read == Read::NotAFile)
+        throw PlatformError(Failure{Problem::SettingsNotAFile, 0, path, -1});
+    if (read == Read::TooLarge)
+        throw PlatformError(Failure{Problem::SettingsTooLarge, 0, path, -1});
     if (read != Read::Ok && read != Read::Missing)
-        throw refused; // never replace what could not be read first
+        throw refused(error);
     const bool exists = read == Read::Ok && stat(target.constData(), &st) == 0;
 
     Parsed parsed = parse(std::move(data));
@@ -342,8 +363,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         if (!last || parsed.endsWithNewline || !replaced)
             out += lines[i].crlf ? "\r\n" : "\n";
     }
-    if (!replaceFile(target, out, exists ? &st : nullptr))
-        throw refused;
+    if (const int failed = replaceFile(target, out, exists ? &st : nullptr))
+        throw refused(failed);
 }
 
 namespace
@@ -396,9 +417,13 @@ void writeSetting(const SettingsPlace &place, const QString &section, const QStr
                   const QString &value)
 {
     if (place.perUser) {
-        // The per-user folder, private; where it cannot be made, the write says so.
+        // The per-user folder, private; where it cannot be made, that is why
+        // the file cannot be written.
         QByteArray failedAt;
-        makePrivateFolders(parentPath(QFile::encodeName(place.writePath)), &failedAt);
+        if (const int error =
+                makePrivateFolders(parentPath(QFile::encodeName(place.writePath)), &failedAt))
+            throw PlatformError(Failure{Problem::SettingsNotWritten, error,
+                                        QFile::encodeName(place.writePath), -1});
     }
     IniFile(place.writePath)
         .WriteString(section, key, value,

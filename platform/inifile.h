@@ -32,9 +32,11 @@ public:
     // Replaces the file atomically, under a lock on "<file>.lock" so that two
     // programs writing at once lose neither write. Every byte is written and
     // synced before the old file is replaced; a file that cannot be read first
-    // is never replaced. Throws PlatformError "Unable to write to <path>", or
-    // one with a kind for a value holding a line break. A file that does not
-    // exist yet starts as a copy of `seedFrom`, where given.
+    // is never replaced. Throws PlatformError: SettingsNotWritten with the
+    // errno of the call that failed, SettingsNotAFile or SettingsTooLarge for a
+    // file that is none of ours, SettingsLineBreak for a value holding a line
+    // break. A file that does not exist yet starts as a copy of `seedFrom`,
+    // where given.
     void WriteString(const QString &section, const QString &key, const QString &value,
                      const QString &seedFrom = QString()) const;
 

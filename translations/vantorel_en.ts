@@ -456,5 +456,13 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
         <source>%1  拍摄于 %2</source>
         <translation>%1  taken %2</translation>
     </message>
+    <message>
+        <source>无法写入设置文件 %1。</source>
+        <translation>Unable to write to %1</translation>
+    </message>
+    <message>
+        <source>无法写入设置文件 %1：%2</source>
+        <translation>Unable to write to %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -295,9 +295,7 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
         // A wait the user stopped: the status says so, no box.
         if (error.failure().problem == Problem::NotAnswering)
             return;
-        m_errors->showError(error.failure().problem == Problem::None
-                                ? error.message()
-                                : describeFailure(error.failure()));
+        m_errors->showError(describeFailure(error.failure()));
     } catch (const std::exception &error) {
         m_errors->showError(QString::fromLocal8Bit(error.what()));
     }
@@ -1032,9 +1030,7 @@ void TForm1::saveSetting(const QString &key, const QString &value)
 
 void TForm1::reportSettingsError(const PlatformError &error)
 {
-    const QString text = error.failure().problem == Problem::None
-                             ? error.message()
-                             : describeFailure(error.failure());
+    const QString text = describeFailure(error.failure());
     if (m_settingsErrorsShown.contains(text))
         return;
     m_settingsErrorsShown.append(text);

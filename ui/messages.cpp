@@ -163,6 +163,11 @@ QString describeFailure(const Failure &failure)
                    "Vantorel",
                    "设置文件 %1 太大（超过 1 MB），不是本软件写的，没有读取，也不会改写。")
             .arg(path);
+    case Problem::SettingsNotWritten:
+        return why.isEmpty()
+                   ? QCoreApplication::translate("Vantorel", "无法写入设置文件 %1。").arg(path)
+                   : QCoreApplication::translate("Vantorel", "无法写入设置文件 %1：%2")
+                         .arg(path, why);
     case Problem::SettingsLineBreak:
         return QCoreApplication::translate(
                    "Vantorel",

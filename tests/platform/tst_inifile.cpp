@@ -240,13 +240,17 @@ void TestIniFile::firstWriteCreatesTheFile()
 void TestIniFile::refusedWrite_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::newRow("path is a folder") << "folder";
-    QTest::newRow("folder is a file") << "file";
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("error");
+    QTest::newRow("path is a folder") << "folder" << int(Problem::SettingsNotAFile) << 0;
+    QTest::newRow("folder is a file") << "file" << int(Problem::SettingsNotWritten) << ENOTDIR;
 }
 
 void TestIniFile::refusedWrite()
 {
     QFETCH(QString, setup);
+    QFETCH(int, problem);
+    QFETCH(int, error);
     // Tests run as root, where permission bits stop nothing: make the write impossible instead.
     QString path = m_path;
     if (setup == "folder") {
@@ -258,8 +262,11 @@ void TestIniFile::refusedWrite()
     try {
         IniFile(path).WriteString("Setting", "path1", "/");
         QFAIL("the write was not refused");
-    } catch (const PlatformError &error) {
-        QCOMPARE(error.message(), "Unable to write to " + path);
+    } catch (const PlatformError &refused) {
+        // Each its own kind, with the errno of the call that failed.
+        QCOMPARE(int(refused.failure().problem), problem);
+        QCOMPARE(refused.failure().error, error);
+        QCOMPARE(refused.failure().path, QFile::encodeName(path));
     }
 }
 
@@ -309,7 +316,9 @@ void TestIniFile::fullDiskKeepsTheOldFile()
         IniFile(path).WriteString("Setting", "path1", QString(10 * 1024, 'x'));
         QFAIL("the write on a full disk was not refused");
     } catch (const PlatformError &error) {
-        QCOMPARE(error.message(), "Unable to write to " + path);
+        QCOMPARE(error.failure().problem, Problem::SettingsNotWritten);
+        QCOMPARE(error.failure().error, ENOSPC);
+        QCOMPARE(error.failure().path, QFile::encodeName(path));
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(

@@ -2091,7 +2091,10 @@ void TestUnit1::settingsFallBackToTheUser()
     const QString user = config + "/Vantorel/Vantorel.ini";
     if (!userWritable) {
         // Told once, however many clicks.
-        QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + user});
+        // Why, in the window's words; the system's own text in brackets after.
+        QCOMPARE(m_errors.messages.size(), 1);
+        QVERIFY2(m_errors.messages[0].startsWith("无法写入设置文件 " + user + "：卷是只读的"),
+                 qPrintable(m_errors.messages[0]));
         return;
     }
     QVERIFY(m_errors.messages.isEmpty());
@@ -2129,7 +2132,9 @@ void TestUnit1::refusedSettingsWrite()
         QTest::mouseClick(child<QRadioButton>("RadioButton4"), Qt::LeftButton);
     else
         QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
-    QCOMPARE(m_errors.messages, QStringList{"Unable to write to " + user});
+    QCOMPARE(m_errors.messages.size(), 1);
+    QVERIFY2(m_errors.messages[0].startsWith("无法写入设置文件 " + user + "：不是文件夹（"),
+             qPrintable(m_errors.messages[0]));
     // Told once a run: further clicks would only repeat it.
     QTest::mouseClick(child<QWidget>("Label1"), Qt::LeftButton);
     QCOMPARE(m_errors.messages.size(), 1);
