@@ -81,6 +81,23 @@ inline FileIdentity identityOf(const struct stat &st)
                         entryKindOf(st)};
 }
 
+// Reads `count` bytes at `offset`, as many as there are: fewer at the end of
+// the file or at an error (errno then says which). What was read.
+inline qint64 preadAll(int fd, void *buffer, qint64 count, qint64 offset)
+{
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n =
+            pread(fd, static_cast<char *>(buffer) + got, size_t(count - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 // Writes all of `data`, or fails with errno set: a short write that makes no
 // progress counts as a full disk, so no caller mistakes half a file for a whole one.
 inline bool writeAll(int fd, const QByteArray &data)

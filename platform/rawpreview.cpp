@@ -2,6 +2,7 @@
 #include "rawpreview.h"
 
 #include "orientation.h"
+#include "posixfiles.h"
 #include "sparsecopy.h"
 #include "tiffstrip.h"
 
@@ -115,15 +116,7 @@ public:
             return 0;
         }
         const qint64 want = qMin<qint64>(qint64(count), m_size - m_position);
-        qint64 got = 0;
-        while (got < want) {
-            const ssize_t n = pread(m_fd, buffer + got, size_t(want - got), m_position + got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
+        const qint64 got = preadAll(m_fd, buffer, want, m_position);
         m_tally->bytesRead += got;
         m_position += got;
         if (got < want)
@@ -231,15 +224,13 @@ private:
                 m_tally->stopped = m_tally->failed = true;
                 break;
             }
-            const ssize_t n =
-                pread(m_fd, m_whole.data() + got, size_t(qMin<qint64>(m_size - got, 1 << 20)), got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
+            const qint64 want = qMin<qint64>(m_size - got, 1 << 20);
+            const qint64 n = preadAll(m_fd, m_whole.data() + got, want, got);
+            got += n;
+            if (n < want) {
                 m_tally->failed = true;
                 break;
             }
-            got += n;
         }
         m_tally->bytesRead += got;
     }

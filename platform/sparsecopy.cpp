@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sparsecopy.h"
 
+#include "posixfiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,10 @@ bool SparseCopy::start()
 {
     if (m_size == 0 || m_base)
         return m_base != nullptr;
+    // Stretches are whole pages of 4 KB; with larger pages the caller reads
+    // as it did before.
+    if (sysconf(_SC_PAGESIZE) != PageSize)
+        return false;
     m_mapped = (m_size + PageSize - 1) / PageSize * PageSize;
     void *base = mmap(nullptr, size_t(m_mapped), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -117,15 +123,7 @@ void SparseCopy::fill(quint64 address)
     if (wanted) {
         alignas(PageSize) static thread_local unsigned char bounce[Stretch];
         const qint64 inFile = qBound<qint64>(0, m_size - offset, length);
-        qint64 got = 0;
-        while (got < inFile) {
-            const ssize_t n = pread(m_fd, bounce + got, size_t(inFile - got), offset + got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
+        const qint64 got = preadAll(m_fd, bounce, inFile, offset);
         m_bytesRead += got;
         if (got < inFile)
             m_failed = true; // cut short or unreadable: zeros from here
