@@ -67,7 +67,8 @@ echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
     "Exiv2 $(in_root dpkg-query -W -f='${Version}' libexiv2-dev)"
 
 mount_in_root tmpfs /tmp -t tmpfs -o mode=1777
-in_root cmake -S /src -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+in_root cmake -S /src -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+    >/dev/null
 in_root cmake --build /src/build --parallel
 # The unit tests; the real-window tests, the package and the benchmark need
 # what this minimal root does not have.
