@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fusecard.h"
 #include "testfiles.h"
 
 #include <QProcess>
@@ -499,32 +500,11 @@ void TestIniFile::twoWritersLoseNothing()
 // settings are written all the same.
 void TestIniFile::onAFatStick()
 {
-    const QString image = m_dir->filePath("stick.img");
     const QString stick = m_dir->filePath("stick");
-    QVERIFY(QDir().mkpath(stick));
-    {
-        QFile img(image);
-        QVERIFY(img.open(QIODevice::WriteOnly));
-        QVERIFY(img.resize(8 << 20));
-    }
-    if (!run("mkfs.vfat", {"-n", "STICK", image}))
-        QSKIP("mkfs.vfat is missing (dosfstools)");
-    QProcess server;
-    server.start("fusefat", {"-f", "-o", "rw+", image, stick});
-    if (!server.waitForStarted())
-        QSKIP("fusefat is missing");
-    auto stop = qScopeGuard([&] {
-        if (!run("umount", {stick}))
-            run("umount", {"-l", stick});
-        server.waitForFinished(10000);
-    });
-    auto mounted = [&] {
-        return readAll("/proc/self/mountinfo").contains(" " + QFile::encodeName(stick) + " ");
-    };
-    for (int i = 0; i < 50 && !mounted(); ++i)
-        QTest::qSleep(100);
-    if (!mounted())
-        QSKIP("FUSE is refused here");
+    FuseFatCard server;
+    if (const QString why = server.mount(m_dir->filePath("stick.img"), stick, 8, "STICK");
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString path = stick + "/Vantorel.ini";
     writeAll(path, "[Setting]\npath1=/photos\nFileType1=CR2\n");
     IniFile(path).WriteString("Setting", "path1", "/media/card/DCIM");

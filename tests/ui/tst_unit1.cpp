@@ -33,6 +33,7 @@
 #include <QToolTip>
 #include <QTranslator>
 
+#include "fusecard.h"
 #include "testfiles.h"
 
 #include <csignal>
@@ -1154,33 +1155,10 @@ void TestUnit1::folderThatDoesNotAnswer()
     QFETCH(int, stopAfterMs);
     QFETCH(QString, toldBeforeStop);
     const QString base = QDir(m_dir->path()).canonicalPath();
-    const QString image = base + "/card.img";
     const QString card = base + "/card";
-    QVERIFY(QDir().mkpath(card));
-    {
-        QFile img(image);
-        QVERIFY(img.open(QIODevice::WriteOnly));
-        QVERIFY(img.resize(16 << 20));
-    }
-    if (QProcess::execute("mkfs.vfat", {"-n", "CARD", image}) != 0)
-        QSKIP("mkfs.vfat is missing (dosfstools)");
-    QProcess server;
-    server.start("fusefat", {"-f", "-o", "rw+", image, card});
-    if (!server.waitForStarted())
-        QSKIP("fusefat is missing");
-    auto stopServer = qScopeGuard([&] {
-        kill(pid_t(server.processId()), SIGCONT);
-        if (QProcess::execute("umount", {card}) != 0)
-            QProcess::execute("umount", {"-l", card});
-        server.waitForFinished(10000);
-    });
-    auto mounted = [&] {
-        return readAll("/proc/self/mountinfo").contains(" " + card.toUtf8() + " ");
-    };
-    for (int i = 0; i < 50 && !mounted(); ++i)
-        QTest::qWait(100);
-    if (!mounted())
-        QSKIP("FUSE is refused here");
+    FuseFatCard server;
+    if (const QString why = server.mount(base + "/card.img", card, 16, "CARD"); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString shoot = card + "/DCIM/100CANON";
     QVERIFY(QDir().mkpath(shoot + "/RAW"));
     QVERIFY(QDir().mkpath(shoot + "/later"));
@@ -1195,10 +1173,12 @@ void TestUnit1::folderThatDoesNotAnswer()
     auto *button = child<QPushButton>("Button1");
     const QString caption = button->text();
 
-    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    // Never 0: kill(0, …) would stop this test's own process group.
+    QVERIFY(server.serverPid() > 0);
+    QVERIFY(kill(server.serverPid(), SIGSTOP) == 0);
     // A loaded machine takes a moment to stop every thread of the server,
     // and until then it still answers.
-    QTRY_VERIFY_WITH_TIMEOUT(serverStopped(pid_t(server.processId())), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(serverStopped(server.serverPid()), 5000);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -1257,7 +1237,7 @@ void TestUnit1::folderThatDoesNotAnswer()
     QVERIFY(m_dialogs.summaries.isEmpty()); // nothing asked, nothing moved
 
     // Answering again, it works as ever.
-    QVERIFY(kill(pid_t(server.processId()), SIGCONT) == 0);
+    QVERIFY(kill(server.serverPid(), SIGCONT) == 0);
     QCOMPARE(QFileInfo(shoot + "/RAW/IMG_1.CR2").size(), 3);
     scan();
     QCOMPARE(child<QPlainTextEdit>("Memo_del")->toPlainText(), QString("IMG_1.CR2"));
