@@ -210,7 +210,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const ShootScan scan = scanShoot(dir, QStringLiteral("CR2"));
-        const QString text = scan.pendingLines.joined(u'\n');
+        const QString text = scan.pendingLines.shownJoined(u'\n');
         print("scan_ms", ms(timer));
         print("pending", double(scan.pendingLines.size()));
         return text.isEmpty() && !scan.pendingLines.isEmpty();
@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
     if (command == "text-floor") {
         // What a bare text box costs to take the scan's text in one go: the
         // part of a scan in the window that is the text box's own.
-        const QString text = scanShoot(dir, QStringLiteral("CR2")).pendingLines.joined(u'\n');
+        const QString text = scanShoot(dir, QStringLiteral("CR2")).pendingLines.shownJoined(u'\n');
         QPlainTextEdit memo;
         memo.resize(400, 500);
         memo.show();

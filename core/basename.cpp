@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "basename.h"
 
+#include <type_traits>
+
 namespace
 {
 
@@ -11,37 +13,57 @@ struct Split {
     qsizetype dot = -1; // -1: no extension
 };
 
-Split split(QStringView path)
+template <typename View> Split split(View path)
 {
     Split result;
-    const char16_t *chars = path.utf16();
+    const auto *chars = [&] {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return path.utf16();
+        else
+            return path.data();
+    }();
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (chars[i] == u'/') {
+        if (chars[i] == '/') {
             result.nameStart = i + 1;
             break;
         }
-        if (chars[i] == u'.' && result.dot < 0)
+        if (chars[i] == '.' && result.dot < 0)
             result.dot = i;
     }
     return result;
+}
+
+template <typename View> View baseOf(View fileName)
+{
+    const Split s = split(fileName);
+    const qsizetype end = s.dot < 0 ? fileName.size() : s.dot;
+    return fileName.sliced(s.nameStart, end - s.nameStart);
+}
+
+template <typename View> View extensionOf(View fileName)
+{
+    const Split s = split(fileName);
+    return s.dot < 0 ? View() : fileName.sliced(s.dot + 1);
 }
 
 } // namespace
 
 QStringView baseNameView(QStringView fileName)
 {
-    const Split s = split(fileName);
-    const qsizetype end = s.dot < 0 ? fileName.size() : s.dot;
-    return fileName.mid(s.nameStart, end - s.nameStart);
+    return baseOf(fileName);
+}
+
+QByteArrayView baseNameView(QByteArrayView fileName)
+{
+    return baseOf(fileName);
 }
 
 QStringView extensionView(QStringView fileName)
 {
-    const Split s = split(fileName);
-    return s.dot < 0 ? QStringView() : fileName.mid(s.dot + 1);
+    return extensionOf(fileName);
 }
 
-QString ExtractFileNameNoExt(const QString &FileString)
+QByteArrayView extensionView(QByteArrayView fileName)
 {
-    return baseNameView(FileString).toString();
+    return extensionOf(fileName);
 }

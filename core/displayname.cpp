@@ -151,10 +151,7 @@ void appendDisplayName(QString &text, QByteArrayView name)
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     const qsizetype size = name.size();
     // Camera names are plain ASCII: those are one widening copy.
-    bool plain = true;
-    for (qsizetype i = 0; i < size && plain; ++i)
-        plain = p[i] >= 0x20 && p[i] < 0x7F && p[i] != '\\';
-    if (plain) {
+    if (showsAsItself(name)) {
         text.append(QLatin1StringView(name.data(), size));
         return;
     }
@@ -176,6 +173,19 @@ void appendDisplayName(QString &text, QByteArrayView name)
         else
             text.append(QChar::fromUcs4(c));
     }
+}
+
+bool isShownAs(QByteArrayView name, QStringView text)
+{
+    if (!showsAsItself(name))
+        return displayName(name) == text;
+    if (name.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (text[i].unicode() != uchar(name[i]))
+            return false;
+    }
+    return true;
 }
 
 QString displayName(QByteArrayView name)

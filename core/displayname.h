@@ -21,6 +21,21 @@
 QString displayName(QByteArrayView name);
 void appendDisplayName(QString &text, QByteArrayView name);
 
+// Whether a name shows as its own bytes (printable ASCII but the backslash),
+// as camera names do: then its text is its bytes, one character each.
+inline bool showsAsItself(QByteArrayView name)
+{
+    for (const char c : name) {
+        const uchar u = uchar(c);
+        if (u < 0x20 || u >= 0x7F || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+// Whether `text` is exactly the text `name` shows as.
+bool isShownAs(QByteArrayView name, QStringView text);
+
 // The bytes a line of text names (the inverse of displayName). A lone
 // surrogate, which no name can hold, reads as a NUL.
 QByteArray nameFromDisplay(QStringView text);

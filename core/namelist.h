@@ -1,62 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
-// A list of names kept in one buffer: a folder of 100,000 names is two
-// allocations, not 100,000. Names are read back as views into the buffer.
+// File names as the file system gives them (bytes), kept in one buffer: a
+// folder of 100,000 names is two allocations, not 100,000. Names are read back
+// as views into the buffer; only a name that is shown is turned into text
+// (shown(), by displayName()), and only then.
 class NameList
 {
 public:
     NameList() = default;
-    static NameList fromStringList(const QStringList &names);
 
     qsizetype size() const { return m_ends.size(); }
     bool isEmpty() const { return m_ends.isEmpty(); }
     void clear();
-    QStringView at(qsizetype i) const
+    QByteArrayView at(qsizetype i) const
     {
         const qsizetype begin = i == 0 ? 0 : m_ends.data()[i - 1];
-        return QStringView(m_chars.constData() + begin, m_ends.data()[i] - begin);
+        return QByteArrayView(m_bytes.constData() + begin, m_ends.data()[i] - begin);
     }
-    void reserve(qsizetype names, qsizetype chars)
+    // The name as the window shows it.
+    QString shown(qsizetype i) const;
+    void reserve(qsizetype names, qsizetype bytes)
     {
         m_ends.reserve(names);
-        m_chars.reserve(chars);
+        m_bytes.reserve(bytes);
     }
-    void append(QStringView name);
+    void append(QByteArrayView name);
 
     // For a producer that writes a name straight into the buffer: append to
     // buffer(), then either keep it as one name or drop it.
-    QString &buffer() { return m_chars; }
-    const QString &chars() const { return m_chars; }
+    QByteArray &buffer() { return m_bytes; }
+    const QByteArray &bytes() const { return m_bytes; }
     const QList<qsizetype> &ends() const { return m_ends; }
-    QStringView pendingName() const { return QStringView(m_chars).mid(committedChars()); }
-    void keepPending() { m_ends.append(m_chars.size()); }
-    void dropPending() { m_chars.truncate(committedChars()); }
+    QByteArrayView pendingName() const { return QByteArrayView(m_bytes).sliced(committedBytes()); }
+    void keepPending() { m_ends.append(m_bytes.size()); }
+    void dropPending() { m_bytes.truncate(committedBytes()); }
 
-    QStringList toStringList() const;
-    // The names in their order, one text with `separator` between them.
-    QString joined(QChar separator) const;
+    // The names as shown, one text with `separator` between them.
+    QString shownJoined(QChar separator) const;
 
 private:
-    qsizetype committedChars() const { return m_ends.isEmpty() ? 0 : m_ends.last(); }
+    qsizetype committedBytes() const { return m_ends.isEmpty() ? 0 : m_ends.last(); }
 
-    QString m_chars;
+    QByteArray m_bytes;
     QList<qsizetype> m_ends;
 };
 
 // The order names are shown in: ignoring letter case, ties broken by the exact name.
 bool lessIgnoringCaseThenExact(QStringView a, QStringView b);
 
-// The indexes of the names in that order.
+// The indexes of the names in that order, as their shown texts sort.
 QList<qsizetype> folderOrder(const NameList &names);
-
-// The names in that order, as a list.
-QStringList toStringListInFolderOrder(const NameList &names);
-
-// The names in that order, one text with a line break between them.
-QString joinInFolderOrder(const NameList &names);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orphans.h"
 
+#include "displayname.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -27,13 +29,13 @@ public:
         m_views.reserve(size_t(expected));
     }
 
-    static quint64 hashOf(QStringView view)
+    static quint64 hashOf(QByteArrayView view)
     {
-        // FNV-1a over the UTF-16 units, then a full mix: names that differ in
-        // one digit must not crowd into neighbouring slots.
+        // FNV-1a over the bytes, then a full mix: names that differ in one
+        // digit must not crowd into neighbouring slots.
         quint64 h = 14695981039346656037ull;
-        for (const QChar c : view)
-            h = (h ^ c.unicode()) * 1099511628211ull;
+        for (const char c : view)
+            h = (h ^ uchar(c)) * 1099511628211ull;
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
         h ^= h >> 33;
@@ -43,7 +45,7 @@ public:
     // The table is larger than the caches: ask for a slot ahead of its use.
     void prefetch(quint64 hash) const { __builtin_prefetch(&m_slots[size_t(hash) & m_mask]); }
 
-    void insert(QStringView view, quint64 hash)
+    void insert(QByteArrayView view, quint64 hash)
     {
         size_t i = size_t(hash) & m_mask;
         for (; m_slots[i].index != 0; i = (i + 1) & m_mask) {
@@ -54,7 +56,7 @@ public:
         m_slots[i] = Slot{quint32(hash >> 32), quint32(m_views.size())};
     }
 
-    bool contains(QStringView view, quint64 hash) const
+    bool contains(QByteArrayView view, quint64 hash) const
     {
         for (size_t i = size_t(hash) & m_mask; m_slots[i].index != 0; i = (i + 1) & m_mask) {
             if (matches(m_slots[i], hash, view))
@@ -69,28 +71,28 @@ private:
         quint32 index = 0; // 1 + the view's index; 0 is a free slot
     };
 
-    bool matches(const Slot &slot, quint64 hash, QStringView view) const
+    bool matches(const Slot &slot, quint64 hash, QByteArrayView view) const
     {
         if (slot.check != quint32(hash >> 32))
             return false;
-        const QStringView other = m_views[slot.index - 1];
+        const QByteArrayView other = m_views[slot.index - 1];
         return other.size() == view.size() &&
-               std::equal(view.utf16(), view.utf16() + view.size(), other.utf16());
+               std::equal(view.data(), view.data() + view.size(), other.data());
     }
 
     std::vector<Slot> m_slots;
-    std::vector<QStringView> m_views;
+    std::vector<QByteArrayView> m_views;
     size_t m_mask = 0;
 };
 
 // The base name of a plain file name (no folder part, as a listing gives it):
 // everything before the last dot.
-QStringView plainBaseName(QStringView name)
+QByteArrayView plainBaseName(QByteArrayView name)
 {
-    const char16_t *chars = name.utf16();
+    const char *chars = name.data();
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
-        if (chars[i] == u'.')
-            return name.left(i);
+        if (chars[i] == '.')
+            return name.first(i);
     }
     return name;
 }
@@ -100,7 +102,7 @@ QStringView plainBaseName(QStringView name)
 template <typename Visit> void forEachBase(const NameList &names, const ViewSet &set, Visit visit)
 {
     constexpr qsizetype Batch = 16;
-    QStringView bases[Batch];
+    QByteArrayView bases[Batch];
     quint64 hashes[Batch];
     for (qsizetype from = 0; from < names.size(); from += Batch) {
         const qsizetype n = qMin(Batch, names.size() - from);
@@ -116,14 +118,22 @@ template <typename Visit> void forEachBase(const NameList &names, const ViewSet 
 
 // Whether NFC could change a name: only characters from U+0300 on (the
 // combining marks and what composes with them, and a few singletons) ever do,
-// so camera names are never looked at again.
-bool mayChangeUnderNfc(QStringView name)
+// and in UTF-8 each of those starts with a byte from 0xCC on. Camera names
+// are never looked at again.
+bool mayChangeUnderNfc(QByteArrayView name)
 {
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x300)
+    for (const char c : name) {
+        if (uchar(c) >= 0xCC)
             return true;
     }
     return false;
+}
+
+// The name its shown text names once composed (NFC); bytes that are no
+// UTF-8 stay as they are.
+QByteArray composed(QByteArrayView name)
+{
+    return nameFromDisplay(displayName(name).normalized(QString::NormalizationForm_C));
 }
 
 // The base names of the twin pictures, asked whether a RAW file's base
@@ -137,10 +147,10 @@ public:
         // a combining accent. It is the same name to the photographer, so a
         // RAW file and a JPG whose base names are one name in NFC are twins.
         // This only ever keeps more files.
-        forEachBase(jpgNames, m_bases, [&](QStringView base, quint64 hash) {
+        forEachBase(jpgNames, m_bases, [&](QByteArrayView base, quint64 hash) {
             m_bases.insert(base, hash);
             if (mayChangeUnderNfc(base)) {
-                QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+                QByteArray nfc = composed(base);
                 if (nfc != base) {
                     m_composed.push_back(std::move(nfc));
                     m_bases.insert(m_composed.back(), ViewSet::hashOf(m_composed.back()));
@@ -151,19 +161,19 @@ public:
 
     const ViewSet &set() const { return m_bases; }
 
-    bool has(QStringView base, quint64 hash) const
+    bool has(QByteArrayView base, quint64 hash) const
     {
         if (m_bases.contains(base, hash))
             return true;
         if (!mayChangeUnderNfc(base))
             return false;
-        const QString nfc = base.toString().normalized(QString::NormalizationForm_C);
+        const QByteArray nfc = composed(base);
         return nfc != base && m_bases.contains(nfc, ViewSet::hashOf(nfc));
     }
 
 private:
     ViewSet m_bases;
-    std::deque<QString> m_composed; // the NFC forms the set's views point into
+    std::deque<QByteArray> m_composed; // the NFC forms the set's views point into
 };
 
 } // namespace
@@ -173,16 +183,16 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
 {
     const TwinBases twins(jpgNames);
     NameList pending;
-    pending.reserve(rawNames.size(),
-                    rawNames.chars().size() + rawNames.size() * (1 + fileType.size()));
+    const QByteArray extension = '.' + fileType.toUtf8();
+    pending.reserve(rawNames.size(), rawNames.bytes().size() + rawNames.size() * extension.size());
     if (rawIndexes)
         rawIndexes->clear();
     qsizetype index = 0;
-    forEachBase(rawNames, twins.set(), [&](QStringView base, quint64 hash) {
+    forEachBase(rawNames, twins.set(), [&](QByteArrayView base, quint64 hash) {
         const qsizetype raw = index++;
         if (twins.has(base, hash))
             return;
-        pending.buffer().append(base).append(u'.').append(fileType);
+        pending.buffer().append(base).append(extension);
         pending.keepPending();
         if (rawIndexes)
             rawIndexes->append(raw);
@@ -198,7 +208,7 @@ QList<bool> haveTwins(const NameList &jpgNames, const NameList &names,
         return result;
     const TwinBases twins(jpgNames);
     for (qsizetype k = 0; k < which.size(); ++k) {
-        const QStringView base = plainBaseName(names.at(which[k]));
+        const QByteArrayView base = plainBaseName(names.at(which[k]));
         result[k] = twins.has(base, ViewSet::hashOf(base));
     }
     return result;
@@ -216,13 +226,13 @@ PendingList pendingList(const NameList &jpgNames, const NameList &rawNames, cons
     // show the same line ("IMG_5.CR2" and "IMG_5.cr2"): then each shows its
     // own name, which nothing else has.
     QList<bool> ownName(rebuilt.size(), false);
-    std::unique_ptr<QSet<QStringView>> names; // every entry's name, made on first need
+    std::unique_ptr<QSet<QByteArrayView>> names; // every entry's name, made on first need
     for (qsizetype i = 0; i < rebuilt.size(); ++i) {
-        const QStringView own = rawNames.at(rawOf[i]);
+        const QByteArrayView own = rawNames.at(rawOf[i]);
         if (!folderNames || rebuilt.at(i) == own)
             continue;
         if (!names) {
-            names = std::make_unique<QSet<QStringView>>();
+            names = std::make_unique<QSet<QByteArrayView>>();
             names->reserve(folderNames->size());
             for (qsizetype k = 0; k < folderNames->size(); ++k)
                 names->insert(folderNames->at(k));
@@ -254,19 +264,11 @@ PendingList pendingList(const NameList &jpgNames, const NameList &rawNames, cons
     }
 
     PendingList result;
-    result.lines.reserve(rebuilt.size(), rebuilt.chars().size());
+    result.lines.reserve(rebuilt.size(), rebuilt.bytes().size());
     result.rawIndexes.reserve(rebuilt.size());
     for (const qsizetype i : order) {
         result.lines.append(lineOf(i));
         result.rawIndexes.append(rawOf[i]);
     }
     return result;
-}
-
-QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,
-                        const QString &fileType)
-{
-    return findOrphans(NameList::fromStringList(jpgNames), NameList::fromStringList(rawNames),
-                       fileType)
-        .toStringList();
 }

@@ -4,16 +4,13 @@
 #include "namelist.h"
 
 #include <QString>
-#include <QStringList>
 
 // The pending entries of a scan, from plain file names (no folder part): for every RAW name (in the
-// given order, duplicates kept) whose base name equals no JPG base name exactly, the line base name
-// + "." + fileType. Letter case of base names counts.
+// given order, duplicates kept) whose base name equals no JPG base name exactly (or once both are
+// composed, NFC), the line base name + "." + fileType. Letter case of base names counts.
 // With `rawIndexes`, also the index of each line's RAW name.
 NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const QString &fileType,
                      QList<qsizetype> *rawIndexes = nullptr);
-QStringList findOrphans(const QStringList &jpgNames, const QStringList &rawNames,
-                        const QString &fileType);
 
 // Per index of `which` into `names`: whether that name has a twin among
 // `jpgNames` by the rule above (the name's extension is not looked at).

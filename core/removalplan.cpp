@@ -14,15 +14,22 @@ bool isPastedBlank(QChar c)
     return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == 0x00A0 || u == 0x3000;
 }
 
-// base + '/' + the extension folded: '/' stands in no file name, so it
-// separates the two safely.
-QString foldedKey(QStringView name)
+// base + '/' + the extension as shown, folded: '/' stands in no file name,
+// so it separates the two safely.
+QByteArray foldedKey(QByteArrayView name)
 {
-    QString key = baseNameView(name).toString();
-    key.append(u'/');
-    for (const QChar c : extensionView(name))
-        key.append(QChar(foldCase(c.unicode())));
-    return key;
+    QByteArray key = baseNameView(name).toByteArray();
+    key.append('/');
+    const QByteArrayView extension = extensionView(name);
+    if (showsAsItself(extension)) {
+        for (const char c : extension)
+            key.append(char(foldCase(char16_t(uchar(c)))));
+        return key;
+    }
+    QString folded = displayName(extension);
+    for (QChar &c : folded)
+        c = QChar(foldCase(c.unicode()));
+    return key.append(folded.toUtf8());
 }
 
 // A line that could reach outside the RAW folder, as the bytes it names.
@@ -99,7 +106,7 @@ RemovalPlanner::~RemovalPlanner() = default;
 
 void RemovalPlanner::buildFolded() const
 {
-    m_folded = std::make_unique<QHash<QString, qsizetype>>();
+    m_folded = std::make_unique<QHash<QByteArray, qsizetype>>();
     m_folded->reserve(m_entries.size());
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         auto it = m_folded->find(foldedKey(m_entries.at(i)));
@@ -115,16 +122,16 @@ qsizetype RemovalPlanner::find(QStringView line, bool *ambiguous) const
     *ambiguous = false;
     if (!m_tables)
         buildTables();
-    if (const auto it = m_tables->listed.constFind(line); it != m_tables->listed.constEnd())
+    // The one place a typed line becomes the name it stands for: a typed
+    // "\x41" is "A".
+    const QByteArray name = nameFromDisplay(line);
+    if (const auto it = m_tables->listed.constFind(name); it != m_tables->listed.constEnd())
         return it.value();
-    // The name as the scan would show it: a typed "\x41" is "A".
-    const QString shown = displayName(nameFromDisplay(line));
-    if (const auto it = m_tables->exact.constFind(QStringView(shown));
-        it != m_tables->exact.constEnd())
+    if (const auto it = m_tables->exact.constFind(name); it != m_tables->exact.constEnd())
         return it.value();
     if (!m_folded)
         buildFolded();
-    const qsizetype found = m_folded->value(foldedKey(shown), -1);
+    const qsizetype found = m_folded->value(foldedKey(name), -1);
     if (found == Several) {
         *ambiguous = true;
         return -1;
@@ -172,7 +179,7 @@ std::optional<LinePlan> RemovalPlanner::resolveInPlace(const NameList &listed,
 {
     // The scan's lines are unique and name no path: one still at its place
     // and unchanged is found first by resolve() too, and leads to its entry.
-    if (position < 0 || position >= listed.size() || listed.at(position) != line ||
+    if (position < 0 || position >= listed.size() || !isShownAs(listed.at(position), line) ||
         trimPasted(line).isEmpty() || isRefusedLine(line))
         return std::nullopt;
     return planOfEntry(kinds, listedEntries.at(position));

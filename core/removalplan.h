@@ -48,8 +48,9 @@ struct LinePlan {
 class RemovalPlanner
 {
 public:
-    // `entries`: every entry of the RAW folder as shown (see displayname.h),
-    // with its kind. `listed`: the scan's lines, with the entry of each.
+    // `entries`: every entry of the RAW folder, with its kind. `listed`: the
+    // scan's lines, with the entry of each. Lines are read as the text the
+    // list shows (see displayname.h).
     RemovalPlanner(const NameList &entries, const QList<EntryKind> &kinds, const NameList &listed,
                    const QList<qsizetype> &listedEntries);
     ~RemovalPlanner();
@@ -82,12 +83,12 @@ private:
     const NameList &m_listedLines;
     const QList<qsizetype> &m_listedEntries;
     struct Tables {
-        QHash<QStringView, qsizetype> exact;
-        QHash<QStringView, qsizetype> listed;
+        QHash<QByteArrayView, qsizetype> exact;
+        QHash<QByteArrayView, qsizetype> listed;
     };
     // Built on the first line that is not where the scan listed it.
     mutable std::unique_ptr<Tables> m_tables;
-    mutable std::unique_ptr<QHash<QString, qsizetype>> m_folded; // built on first need
+    mutable std::unique_ptr<QHash<QByteArray, qsizetype>> m_folded; // built on first need
 };
 
 // Surrounding blanks that a pasted line may carry: blanks, tabs, CR, LF,

@@ -33,10 +33,20 @@ QString asciiUpper(QStringView text)
     return upper;
 }
 
-bool endsWithIgnoringAsciiCase(QStringView name, QStringView suffix)
+QByteArray asciiUpper(QByteArrayView bytes)
+{
+    QByteArray upper = bytes.toByteArray();
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    }
+    return upper;
+}
+
+bool endsWithIgnoringAsciiCase(QByteArrayView name, QByteArrayView suffix)
 {
     return name.size() >= suffix.size() &&
-           asciiUpper(name.right(suffix.size())) == asciiUpper(suffix);
+           asciiUpper(name.last(suffix.size())) == asciiUpper(suffix);
 }
 
 } // namespace
@@ -63,10 +73,10 @@ QList<QPair<QString, int>> otherRawTypes(const NameList &names, const QString &t
     const QString chosen = asciiUpper(token);
     QHash<QString, int> counts;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QStringView extension = extensionView(names.at(i));
+        const QByteArrayView extension = extensionView(names.at(i));
         if (extension.isEmpty() || extension.size() > 3)
             continue;
-        const QString upper = asciiUpper(extension);
+        const QString upper = QString::fromLatin1(asciiUpper(extension));
         if (upper != chosen && KnownRawTypes.contains(upper))
             ++counts[upper];
     }
@@ -82,19 +92,18 @@ QList<QPair<QString, int>> otherRawTypes(const NameList &names, const QString &t
 QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isFile,
                                    const QList<qsizetype> &removed, QSet<qsizetype> *shared)
 {
-    static const QStringList suffixes{QStringLiteral(".xmp"), QStringLiteral(".pp3"),
-                                      QStringLiteral(".dop")};
+    static const QByteArrayView suffixes[] = {".xmp", ".pp3", ".dop"};
     // The few entries that can be sidecars, by their name in upper case.
-    QHash<QString, QList<qsizetype>> candidates;
+    QHash<QByteArray, QList<qsizetype>> candidates;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!isFile.value(i))
             continue;
-        const QStringView name = names.at(i);
+        const QByteArrayView name = names.at(i);
         // Most names end in a RAW type's letters; a sidecar's end in P or 3.
-        const char16_t last = name.isEmpty() ? 0 : (name.back().unicode() | 0x20);
-        if (last != u'p' && last != u'3')
+        const char last = name.isEmpty() ? 0 : char(name.back() | 0x20);
+        if (last != 'p' && last != '3')
             continue;
-        for (const QString &suffix : suffixes) {
+        for (const QByteArrayView suffix : suffixes) {
             if (endsWithIgnoringAsciiCase(name, suffix))
                 candidates[asciiUpper(name)].append(i);
         }
@@ -106,27 +115,27 @@ QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isF
     const QSet<qsizetype> going(removed.begin(), removed.end());
     QSet<qsizetype> taken;
     // How many entries of each base name stay: made on first need.
-    std::unique_ptr<QHash<QString, int>> staying;
-    auto stays = [&](QStringView base, qsizetype except) {
+    std::unique_ptr<QHash<QByteArrayView, int>> staying;
+    auto stays = [&](QByteArrayView base, qsizetype except) {
         if (!staying) {
-            staying = std::make_unique<QHash<QString, int>>();
+            staying = std::make_unique<QHash<QByteArrayView, int>>();
             for (qsizetype i = 0; i < names.size(); ++i) {
                 if (!going.contains(i))
-                    ++(*staying)[baseNameView(names.at(i)).toString()];
+                    ++(*staying)[baseNameView(names.at(i))];
             }
         }
         // The "NAME.xmp" itself is one of them.
-        return staying->value(base.toString()) - (going.contains(except) ? 0 : 1) > 0;
+        return staying->value(base) - (going.contains(except) ? 0 : 1) > 0;
     };
 
     for (qsizetype r = 0; r < removed.size(); ++r) {
-        const QStringView raw = names.at(removed[r]);
-        auto take = [&](const QString &wanted, QStringView exactStart, bool onlyIfAlone) {
+        const QByteArrayView raw = names.at(removed[r]);
+        auto take = [&](const QByteArray &wanted, QByteArrayView exactStart, bool onlyIfAlone) {
             const auto it = candidates.constFind(asciiUpper(wanted));
             if (it == candidates.constEnd())
                 return;
             for (const qsizetype sidecar : it.value()) {
-                const QStringView name = names.at(sidecar);
+                const QByteArrayView name = names.at(sidecar);
                 if (taken.contains(sidecar) || going.contains(sidecar) ||
                     !name.startsWith(exactStart) || name.size() != wanted.size())
                     continue;
@@ -138,10 +147,10 @@ QList<QList<qsizetype>> sidecarsOf(const NameList &names, const QList<bool> &isF
                 result[r].append(sidecar);
             }
         };
-        for (const QString &suffix : suffixes)
-            take(raw.toString() + suffix, raw, false);
-        const QStringView base = baseNameView(raw);
-        take(base.toString() + QStringLiteral(".xmp"), base, true);
+        for (const QByteArrayView suffix : suffixes)
+            take(raw.toByteArray().append(suffix), raw, false);
+        const QByteArrayView base = baseNameView(raw);
+        take(base.toByteArray() + ".xmp", base, true);
     }
     return result;
 }

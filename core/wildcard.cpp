@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wildcard.h"
 
+#include "displayname.h"
+
 namespace
 {
 
@@ -36,7 +38,29 @@ WildcardMask::WildcardMask(const QString &mask) : m_mask(mask), m_glob(mask)
     if (!m_noExtension && m_glob.startsWith(u'*') && !hasWildcard(QStringView(m_glob).mid(1))) {
         m_suffixOnly = true;
         m_suffix = m_glob.mid(1);
+        const QByteArray bytes = m_suffix.toUtf8();
+        if (showsAsItself(bytes))
+            m_suffixBytes = bytes;
     }
+}
+
+bool WildcardMask::matches(QByteArrayView name) const
+{
+    // "*.EXT" on a name whose end shows as its own bytes is matched on the
+    // bytes: there the shown text's end is those bytes, and ASCII letters
+    // fold only to ASCII letters. Anything else is matched as shown.
+    if (m_suffixOnly && !m_suffixBytes.isEmpty() && name.size() >= m_suffixBytes.size()) {
+        const QByteArrayView end = name.last(m_suffixBytes.size());
+        if (showsAsItself(end)) {
+            for (qsizetype i = 0; i < end.size(); ++i) {
+                if (foldCase(char16_t(uchar(end[i]))) !=
+                    foldCase(char16_t(uchar(m_suffixBytes[i]))))
+                    return false;
+            }
+            return true;
+        }
+    }
+    return matches(QStringView(displayName(name)));
 }
 
 bool WildcardMask::matches(QStringView name) const

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -25,14 +27,17 @@ public:
     explicit WildcardMask(const QString &mask);
 
     bool matches(QStringView name) const;
+    // A file name as bytes, matched as the text it shows as (displayName).
+    bool matches(QByteArrayView name) const;
     const QString &mask() const { return m_mask; }
 
 private:
     bool globMatches(QStringView name) const;
 
     QString m_mask;
-    QString m_glob;   // the mask, less a trailing '.' when it asks for no extension
-    QString m_suffix; // for the common "*.EXT" form: ".EXT"
+    QString m_glob;           // the mask, less a trailing '.' when it asks for no extension
+    QString m_suffix;         // for the common "*.EXT" form: ".EXT"
+    QByteArray m_suffixBytes; // the same where it shows as itself
     bool m_noExtension = false;
     bool m_suffixOnly = false;
 };

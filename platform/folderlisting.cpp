@@ -55,45 +55,21 @@ ListingSize expectedListing(int dirFd)
 void prepareNames(NameList &names, const ListingSize &size)
 {
     names.reserve(size.entries, size.chars);
-    adviseHugePages(names.chars());
+    adviseHugePages(names.bytes());
     adviseHugePages(names.ends());
 }
 
 } // namespace
 
-void sortInFolderOrder(QStringList &names)
-{
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return lessIgnoringCaseThenExact(a, b); });
-}
-
-void forEachEntry(const QByteArray &folder, const std::function<void(const FolderEntry &)> &visit)
-{
-    DIR *dir = opendir(folder.isEmpty() ? "/" : folder.constData());
-    if (!dir)
-        return;
-    const int fd = dirfd(dir);
-    FolderEntry item;
-    while (const dirent *entry = readdir(dir)) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        item.name = QByteArray(entry->d_name);
-        item.isFolder = entryIsFolder(fd, entry);
-        visit(item);
-    }
-    closedir(dir);
-}
-
 namespace
 {
 
 // `few`: the names kept are a few of the folder's (its subfolders), so that
-// a file is passed over before its name is decoded and no buffer is sized
-// for the whole folder.
-template <typename Keep> NameList listNames(const QString &folder, Keep keep, bool few = false)
+// no buffer is sized for the whole folder.
+template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep, bool few = false)
 {
     NameList names;
-    DIR *dir = opendir(folder.isEmpty() ? "/" : nameFromDisplay(folder).constData());
+    DIR *dir = opendir(folder.isEmpty() ? "/" : folder.constData());
     if (!dir)
         return names;
     const int fd = dirfd(dir);
@@ -105,8 +81,8 @@ template <typename Keep> NameList listNames(const QString &folder, Keep keep, bo
         if (few && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
             entry->d_type != DT_UNKNOWN)
             continue;
-        // Decoded once, straight into the list's buffer; the mask is matched there.
-        appendDisplayName(names.buffer(), entry->d_name);
+        // Kept as the bytes the folder gave, straight into the list's buffer.
+        names.buffer().append(entry->d_name);
         if (keep(names.pendingName(), fd, entry))
             names.keepPending();
         else
@@ -116,45 +92,66 @@ template <typename Keep> NameList listNames(const QString &folder, Keep keep, bo
     return names;
 }
 
+NameList listSubfolderNames(const QByteArray &folder)
+{
+    return listNames(
+        folder,
+        [](QByteArrayView, int fd, const dirent *entry) { return entryIsFolder(fd, entry); }, true);
+}
+
 } // namespace
 
-NameList listFilesByPattern(const QString &pattern)
+NameList listFiles(const QByteArray &folder, const QString &masks)
 {
-    const qsizetype slash = pattern.lastIndexOf(u'/');
-    const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
     // Several masks may stand apart by ';': "*.JPG;*.HIF".
-    QList<WildcardMask> masks;
-    for (const QString &mask : (slash < 0 ? pattern : pattern.mid(slash + 1)).split(u';'))
-        masks.append(WildcardMask(mask));
-    return listNames(folder, [&](QStringView name, int fd, const dirent *entry) {
-        return std::any_of(masks.begin(), masks.end(),
+    QList<WildcardMask> list;
+    for (const QString &mask : masks.split(u';'))
+        list.append(WildcardMask(mask));
+    return listNames(folder, [&](QByteArrayView name, int fd, const dirent *entry) {
+        return std::any_of(list.begin(), list.end(),
                            [&](const WildcardMask &mask) { return mask.matches(name); }) &&
                !entryIsFolder(fd, entry);
     });
 }
 
+NameList listFilesByPattern(const QString &pattern)
+{
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : pattern.left(slash);
+    return listFiles(nameFromDisplay(folder), slash < 0 ? pattern : pattern.mid(slash + 1));
+}
+
 QStringList listSubfolders(const QString &folder)
 {
-    return toStringListInFolderOrder(listNames(
-        folder, [](QStringView, int fd, const dirent *entry) { return entryIsFolder(fd, entry); },
-        true));
+    const NameList names = listSubfolderNames(nameFromDisplay(folder));
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const qsizetype i : folderOrder(names))
+        shown.append(names.shown(i));
+    return shown;
+}
+
+QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType)
+{
+    const QByteArray exact = joinedPath(jpgFolder, "RAW");
+    struct stat st;
+    if (stat(exact.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return exact;
+    const NameList subfolders = listSubfolderNames(jpgFolder);
+    for (const qsizetype i : folderOrder(subfolders)) {
+        const QByteArrayView name = subfolders.at(i);
+        if (name.size() == 3 && qstrnicmp(name.data(), "raw", 3) == 0)
+            return joinedPath(jpgFolder, name.toByteArray());
+    }
+    // Only where there is no RAW folder at all, so a shoot with one never pays for this listing.
+    if (!fileType.isEmpty() && !listFiles(jpgFolder, QStringLiteral("*.") + fileType).isEmpty())
+        return jpgFolder;
+    return exact;
 }
 
 QString resolveRawFolder(const QString &jpgFolder, const QString &fileType)
 {
-    const QString exact = joinPath(jpgFolder, QStringLiteral("RAW"));
-    struct stat st;
-    if (stat(nameFromDisplay(exact).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return exact;
-    for (const QString &name : listSubfolders(jpgFolder)) {
-        if (name.compare(u"raw", Qt::CaseInsensitive) == 0)
-            return joinPath(jpgFolder, name);
-    }
-    // Only where there is no RAW folder at all, so a shoot with one never pays for this listing.
-    if (!fileType.isEmpty() &&
-        !listFilesByPattern(joinPath(jpgFolder, QStringLiteral("*.") + fileType)).isEmpty())
-        return jpgFolder;
-    return exact;
+    return displayName(rawFolderOf(nameFromDisplay(jpgFolder), fileType));
 }
 
 QString joinPath(const QString &folder, const QString &name)
@@ -392,8 +389,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
-        appendDisplayName(snapshot.names.buffer(), entry->d_name);
-        snapshot.names.keepPending();
+        snapshot.names.append(entry->d_name);
         snapshot.inodes.append(entry->d_ino);
         snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
     }
@@ -406,7 +402,7 @@ void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype
     snapshot.seen.reserve(snapshot.seen.size() + entries.size());
     for (const qsizetype entry : entries) {
         struct stat st;
-        const QByteArray name = nameFromDisplay(snapshot.names.at(entry));
+        const QByteArray name = snapshot.names.at(entry).toByteArray();
         if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             snapshot.seen.insert(entry, identityOf(st));
     }

@@ -10,41 +10,33 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-// Paths and names are text as displayName() shows them (see displayname.h):
-// nameFromDisplay() turns such a text back into exactly the bytes it stands for.
+// Folders are read as bytes, and names are kept as the file system gives
+// them. Where a function takes or gives a path as text, it is the text
+// displayName() shows, and nameFromDisplay() turns it back into exactly the
+// bytes it stands for: the file controls speak text, the scan bytes.
 //
 // Folder enumeration of one folder (never its subfolders). "." and ".." are
 // skipped, hidden files are listed, and an entry counts as a folder when it is
 // one or is a link to one. A missing or unreadable folder lists nothing.
 
-// How names are ordered where a listing is shown: ignoring case, ties broken
-// by the exact name.
-void sortInFolderOrder(QStringList &names);
-
-// The files (not folders) that a search pattern finds, shown by displayName(). The pattern is a
-// folder, a '/', and a mask with '*' and '?' matched ignoring case, made by
-// plain joining: "//*.JPG" lists the root. Masks may stand apart by ';'
+// The files (not folders) of a folder that a mask finds: '*' and '?' matched
+// ignoring case against the name as shown. Masks may stand apart by ';'
 // ("*.JPG;*.HIF"). In the order the folder yields them.
+NameList listFiles(const QByteArray &folder, const QString &masks);
+// The same from a search pattern of text: a folder, a '/', and the masks, made
+// by plain joining: "//*.JPG" lists the root.
 NameList listFilesByPattern(const QString &pattern);
 
-// The names of the folder's subfolders, sorted in folder order.
+// The names of the folder's subfolders as shown, sorted in folder order.
 QStringList listSubfolders(const QString &folder);
-
-// Every entry of a folder as the file system names it (bytes), with whether
-// it is a folder; in the order the folder yields them.
-struct FolderEntry {
-    QByteArray name;
-    bool isFolder = false;
-};
-void forEachEntry(const QByteArray &folder, const std::function<void(const FolderEntry &)> &visit);
 
 // The RAW folder of a JPG folder: its subfolder "RAW", or else the subfolder
 // named "raw" in any letter case (the first in folder order). Where there is
 // none but the JPG folder holds files of `fileType` itself, as a camera's
 // DCIM/100CANON does, the JPG folder. Else the path of "RAW" (which then
 // lists nothing).
+QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType = QString());
+// The same of a folder as shown.
 QString resolveRawFolder(const QString &jpgFolder, const QString &fileType = QString());
 
 // Joins a folder and a name without doubling the separator at the root.
@@ -66,7 +58,7 @@ struct FolderSnapshot {
     qint64 modified = 0; // the folder's modification time, in nanoseconds
     QByteArray volume;   // which volume it was read on (volumeIdentityOf)
     FileSystemRules rules;
-    NameList names;                      // every entry, shown by displayName(), in the order read
+    NameList names;                      // every entry, in the order read
     QList<quint64> inodes;               // per entry, as the folder reported it
     QList<EntryKind> kinds;              // per entry
     QHash<qsizetype, FileIdentity> seen; // per entry recorded: what it was when read

@@ -91,7 +91,7 @@ private:
         if (entry < m_now.names.size() && m_now.names.at(entry) == m_scanned.names.at(entry))
             return m_now.inodes[entry];
         if (!m_inodeByName) {
-            m_inodeByName = std::make_unique<QHash<QStringView, quint64>>();
+            m_inodeByName = std::make_unique<QHash<QByteArrayView, quint64>>();
             m_inodeByName->reserve(m_now.names.size());
             for (qsizetype i = 0; i < m_now.names.size(); ++i)
                 m_inodeByName->insert(m_now.names.at(i), m_now.inodes[i]);
@@ -102,7 +102,7 @@ private:
 
     const FolderSnapshot &m_scanned;
     const FolderSnapshot m_now;
-    std::unique_ptr<QHash<QStringView, quint64>> m_inodeByName; // made on first need
+    std::unique_ptr<QHash<QByteArrayView, quint64>> m_inodeByName; // made on first need
 };
 
 // One look at the file `name`, entry `entry` of the scanned RAW folder open
@@ -220,7 +220,7 @@ void RemovalRequest::plan(const QStringList &lines)
     for (qsizetype r = 0; r < removed.size(); ++r) {
         for (const qsizetype entry : sidecars[r]) {
             RemovalItem item;
-            item.line = m_scan.raw.names.at(entry).toString();
+            item.line = m_scan.raw.names.shown(entry);
             item.entry = entry;
             item.sidecarOf = itemOf[r];
             item.shared = shared.contains(entry);
@@ -244,7 +244,7 @@ void RemovalRequest::checkTwins(qsizetype from)
     }
     if (files.isEmpty())
         return;
-    const NameList pictures = listFilesByPattern(joinPath(m_scan.jpgFolder, twinPictureMask()));
+    const NameList pictures = listFiles(m_scan.jpgPath, twinPictureMask());
     const QList<bool> twinned = haveTwins(pictures, m_scan.raw.names, entries);
     QList<bool> listed; // per entry: listed by the scan, made on first need
     for (qsizetype f = 0; f < files.size(); ++f) {
@@ -413,7 +413,7 @@ const QByteArray &RemovalRequest::nameOf(RemovalItem &item) const
 {
     // Made on first need: most lines of a long list need it only to move.
     if (item.name.isEmpty() && item.entry >= 0)
-        item.name = nameFromDisplay(m_scan.raw.names.at(item.entry));
+        item.name = m_scan.raw.names.at(item.entry).toByteArray();
     return item.name;
 }
 
@@ -507,11 +507,11 @@ void RemovalRequest::moveSharedSidecars()
     if (waiting.isEmpty())
         return;
     const FolderSnapshot now = readFolder(m_folderFd, m_scan.raw.path);
-    QHash<QString, int> baseCount;
+    QHash<QByteArrayView, int> baseCount;
     for (qsizetype i = 0; i < now.names.size(); ++i)
-        ++baseCount[baseNameView(now.names.at(i)).toString()];
+        ++baseCount[baseNameView(now.names.at(i))];
     for (const qsizetype i : waiting) {
-        const QString base = baseNameView(m_items[i].line).toString();
+        const QByteArrayView base = baseNameView(m_scan.raw.names.at(m_items[i].entry));
         // The sidecar itself is the one entry of that name allowed.
         if (baseCount.value(base) <= 1)
             moveOne(m_items[i]);
@@ -590,7 +590,7 @@ void ListedLooks::run()
         [&](qsizetype k) {
             const qsizetype line = toLook[k];
             const qsizetype entry = entries[line];
-            looks[line] = lookAt(fd, scan, entry, nameFromDisplay(scanned.names.at(entry)));
+            looks[line] = lookAt(fd, scan, entry, scanned.names.at(entry).toByteArray());
         },
         &m_stop);
     struct stat after;

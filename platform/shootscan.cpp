@@ -15,11 +15,14 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
 {
     ShootScan scan;
     scan.jpgFolder = jpgFolder;
+    // The folder as shown becomes bytes here, once; names stay bytes
+    // throughout, and the window turns into text only the lines it shows.
+    scan.jpgPath = nameFromDisplay(jpgFolder);
     scan.fileType = fileType;
-    scan.rawFolder = resolveRawFolder(jpgFolder, fileType);
-    scan.rawBesideJpg = scan.rawFolder == jpgFolder;
-    scan.jpgNames = listFilesByPattern(joinPath(jpgFolder, twinPictureMask()));
-    const QByteArray rawPath = nameFromDisplay(scan.rawFolder);
+    const QByteArray rawPath = rawFolderOf(scan.jpgPath, fileType);
+    scan.rawBesideJpg = rawPath == scan.jpgPath;
+    scan.rawFolder = scan.rawBesideJpg ? jpgFolder : displayName(rawPath);
+    scan.jpgNames = listFiles(scan.jpgPath, twinPictureMask());
     const int rawFd =
         open(rawPath.isEmpty() ? "/" : rawPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rawFd < 0)
@@ -30,13 +33,13 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);
     QList<qsizetype> rawEntries;
-    scan.rawNames.reserve(scan.raw.names.size(), scan.raw.names.chars().size());
+    scan.rawNames.reserve(scan.raw.names.size(), scan.raw.names.bytes().size());
     rawEntries.reserve(scan.raw.names.size());
     for (qsizetype i = 0; i < scan.raw.names.size(); ++i) {
         const EntryKind kind = scan.raw.kinds[i];
         if (kind == EntryKind::Folder || kind == EntryKind::Other)
             continue;
-        const QStringView name = scan.raw.names.at(i);
+        const QByteArrayView name = scan.raw.names.at(i);
         if (!mask.matches(name))
             continue;
         scan.rawNames.append(name);

@@ -11,9 +11,10 @@
 // read, and the pending lines, each tied to the entry it was listed for. The
 // removal works from this record, never from a second look at the folders.
 struct ShootScan {
-    QString jpgFolder;
+    QString jpgFolder;  // as shown
+    QByteArray jpgPath; // the same, as the file system names it
     QString fileType;
-    QString rawFolder;         // the RAW folder used, as text (the paths handed on start with it)
+    QString rawFolder;         // the RAW folder used, as shown (the paths handed on start with it)
     bool rawBesideJpg = false; // no RAW subfolder: the RAW files share the JPG folder
     NameList jpgNames; // the JPG folder's twin pictures (JPG, JPEG, HEIF), in the order read
     FolderSnapshot raw;

@@ -730,7 +730,7 @@ void TForm1::Button1Click()
     std::thread([looks = m_looks] { looks->run(); }).detach();
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
-    ui->Memo_del->setPlainText(m_scan->pendingLines.joined(u'\n'));
+    ui->Memo_del->setPlainText(m_scan->pendingLines.shownJoined(u'\n'));
     BufferFileCount = int(m_scan->pendingLines.size());
 
     m_volumeGoneTold = false;
@@ -780,9 +780,8 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
     const LinePlan plan = inPlace ? *inPlace : m_linePlanner->resolve(line);
     if (plan.fate != LineFate::Move)
         return {};
-    const QStringView shown = m_scan->raw.names.at(plan.entry);
-    *name = shown.toString();
-    return joinedPath(m_scan->raw.path, nameFromDisplay(shown));
+    *name = m_scan->raw.names.shown(plan.entry);
+    return joinedPath(m_scan->raw.path, m_scan->raw.names.at(plan.entry).toByteArray());
 }
 
 void TForm1::previewLine(const QString &line, int position)

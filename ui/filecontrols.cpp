@@ -543,7 +543,7 @@ QStringList NameListModel::names() const
     QStringList list;
     list.reserve(m_order.size());
     for (const qsizetype i : m_order)
-        list.append(m_names.at(i).toString());
+        list.append(m_names.shown(i));
     return list;
 }
 
@@ -556,7 +556,8 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_order.size())
         return {};
-    return m_names.at(m_order[index.row()]).toString();
+    // Made only for the rows shown, not for the whole folder.
+    return m_names.shown(m_order[index.row()]);
 }
 
 // ------------------------------------------------------------------ FileListBox

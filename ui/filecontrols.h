@@ -259,12 +259,8 @@ public:
     explicit LineListBox(QWidget *parent = nullptr);
 
     void clear() { m_lines.clear(); }
-    void append(QStringView line) { m_lines.append(line); }
     void setLines(NameList lines) { m_lines = std::move(lines); }
-    qsizetype count() const { return m_lines.size(); }
-    QString line(qsizetype i) const { return m_lines.at(i).toString(); }
     const NameList &names() const { return m_lines; }
-    QStringList lines() const { return m_lines.toStringList(); }
 
 private:
     NameList m_lines;

@@ -10,6 +10,8 @@
 #include "tiffstrip.h"
 #include "wildcard.h"
 
+#include "namelists.h"
+
 #include <QHash>
 #include <QPoint>
 #include <QRandomGenerator>
@@ -97,7 +99,9 @@ void TestCore::baseName()
 {
     QFETCH(QString, input);
     QFETCH(QString, base);
-    QCOMPARE(ExtractFileNameNoExt(input), base);
+    QCOMPARE(baseNameView(QStringView(input)).toString(), base);
+    const QByteArray bytes = input.toUtf8();
+    QCOMPARE(QString::fromUtf8(baseNameView(QByteArrayView(bytes))), base);
 }
 
 void TestCore::orphans_data()
@@ -146,24 +150,28 @@ void TestCore::orphans_data()
         << QStringList{"file.CR2"};
 }
 
+static QString baseNameOf(const QString &name)
+{
+    return baseNameView(QStringView(name)).toString();
+}
+
 void TestCore::orphans()
 {
     QFETCH(QStringList, jpg);
     QFETCH(QStringList, raw);
     QFETCH(QString, type);
     QFETCH(QStringList, pending);
-    QCOMPARE(findOrphans(jpg, raw, type), pending);
+    QCOMPARE(shownNames(findOrphans(nameListOf(jpg), nameListOf(raw), type)), pending);
 
     // Asked name by name, in another order: the same rule.
     QList<qsizetype> backwards;
     for (qsizetype i = raw.size() - 1; i >= 0; --i)
         backwards.append(i);
-    const QList<bool> twinned =
-        haveTwins(NameList::fromStringList(jpg), NameList::fromStringList(raw), backwards);
+    const QList<bool> twinned = haveTwins(nameListOf(jpg), nameListOf(raw), backwards);
     QStringList untwinned;
     for (qsizetype k = backwards.size() - 1; k >= 0; --k) {
         if (!twinned[k])
-            untwinned.append(ExtractFileNameNoExt(raw[backwards[k]]) + "." + type);
+            untwinned.append(baseNameOf(raw[backwards[k]]) + "." + type);
     }
     QCOMPARE(untwinned, pending);
 }
@@ -174,10 +182,10 @@ static QStringList nestedOrphans(const QStringList &jpg, const QStringList &raw,
 {
     QStringList pending;
     for (const QString &r : raw) {
-        const QString strRaw = ExtractFileNameNoExt(r);
+        const QString strRaw = baseNameOf(r);
         bool isSame = false;
         for (const QString &j : jpg) {
-            if (ExtractFileNameNoExt(j) == strRaw)
+            if (baseNameOf(j) == strRaw)
                 isSame = true;
         }
         if (!isSame)
@@ -204,7 +212,8 @@ void TestCore::orphansMatchTheNestedRule()
             jpg.append(name(random.bounded(2) ? "JPG" : "jpg"));
         for (int i = random.bounded(0, 30); i > 0; --i)
             raw.append(name(random.bounded(2) ? "CR2" : "cr2"));
-        QCOMPARE(findOrphans(jpg, raw, "CR2"), nestedOrphans(jpg, raw, "CR2"));
+        QCOMPARE(shownNames(findOrphans(nameListOf(jpg), nameListOf(raw), "CR2")),
+                 nestedOrphans(jpg, raw, "CR2"));
     }
 }
 
@@ -222,6 +231,9 @@ void TestCore::folderOrder_data()
         << QStringList{"wedding_day_1.CR2", "Wedding_day_10.CR2", "wedding_day_2.CR2"};
     QTest::newRow("non-latin letters fold") << QStringList{"Ö.NEF", "ö.NEF", "Ä.NEF", "婚礼.NEF"}
                                             << QStringList{"Ä.NEF", "Ö.NEF", "ö.NEF", "婚礼.NEF"};
+    QTest::newRow("escaped names sort as shown")
+        << QStringList{"\\xFF.CR2", "a.CR2", "\\x01.CR2", "Z.CR2", "\\\\.CR2"}
+        << QStringList{"\\\\.CR2", "\\x01.CR2", "\\xFF.CR2", "a.CR2", "Z.CR2"};
     QTest::newRow("empty") << QStringList{} << QStringList{};
 }
 
@@ -229,9 +241,7 @@ void TestCore::folderOrder()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, sorted);
-    const NameList list = NameList::fromStringList(names);
-    QCOMPARE(toStringListInFolderOrder(list), sorted);
-    QCOMPARE(joinInFolderOrder(list), sorted.join('\n'));
+    QCOMPARE(shownInFolderOrder(nameListOf(names)), sorted);
 }
 
 void TestCore::folderOrderMatchesTheRule()
@@ -239,7 +249,7 @@ void TestCore::folderOrderMatchesTheRule()
     // Long shared prefixes, case variants, non-latin and high code units, so
     // that the packed keys and the fall-back both decide.
     QRandomGenerator random(7);
-    const QString letters = QStringLiteral("aAbB_.0ÄäΩω\uFFFF");
+    const QString letters = QStringLiteral("aAbB_.0ÄäΩω\uFFE0");
     for (int round = 0; round < 40; ++round) {
         QStringList names;
         for (int i = random.bounded(0, 60); i > 0; --i) {
@@ -253,7 +263,7 @@ void TestCore::folderOrderMatchesTheRule()
             const int c = QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive);
             return c != 0 ? c < 0 : a < b;
         });
-        QCOMPARE(toStringListInFolderOrder(NameList::fromStringList(names)), expected);
+        QCOMPARE(shownInFolderOrder(nameListOf(names)), expected);
     }
 }
 
@@ -288,6 +298,15 @@ void TestCore::wildcard_data()
                                  << "IMG_0107.ARW" << true;
     QTest::newRow("star all") << "*"
                               << "anything" << true;
+    // Names whose end does not show as its own bytes are matched as shown.
+    QTest::newRow("Kelvin sign folds to k") << "*.KDC"
+                                            << "a.\u212ADC" << true;
+    QTest::newRow("escaped byte before the suffix") << "*.CR2"
+                                                    << "a\\xFF.CR2" << true;
+    QTest::newRow("escaped byte in the suffix") << "*.CR2"
+                                                << "a.CR\\xFF" << false;
+    QTest::newRow("suffix made by an escape's digits") << "*FF"
+                                                       << "\\xFF" << true;
     QTest::newRow("non-latin") << "*.ÄRW"
                                << "x.ärw" << true;
 }
@@ -298,6 +317,8 @@ void TestCore::wildcard()
     QFETCH(QString, name);
     QFETCH(bool, matches);
     QCOMPARE(WildcardMask(mask).matches(name), matches);
+    // A name as the file system gives it matches as the text it shows as.
+    QCOMPARE(WildcardMask(mask).matches(QByteArrayView(nameFromDisplay(name))), matches);
 }
 
 // ---------------------------------------------------------------- pending lines
@@ -320,10 +341,10 @@ void TestCore::pendingLines()
 {
     QFETCH(QStringList, raw);
     QFETCH(QStringList, lines);
-    const PendingList pending = pendingList(NameList(), NameList::fromStringList(raw), "CR2");
+    const PendingList pending = pendingList(NameList(), nameListOf(raw), "CR2");
     QStringList got;
     for (qsizetype i = 0; i < pending.lines.size(); ++i)
-        got.append(pending.lines.at(i).toString() + ">" + QString::number(pending.rawIndexes[i]));
+        got.append(pending.lines.shown(i) + ">" + QString::number(pending.rawIndexes[i]));
     QCOMPARE(got, lines);
 }
 
@@ -343,12 +364,12 @@ void TestCore::pendingLinesAreUniqueAndLeadBack()
             unique.insert(n + "." + token);
         }
         const QStringList raw(unique.begin(), unique.end());
-        const PendingList pending = pendingList(NameList(), NameList::fromStringList(raw), token);
+        const PendingList pending = pendingList(NameList(), nameListOf(raw), token);
         QCOMPARE(pending.lines.size(), raw.size());
         QSet<QString> lines;
         QSet<qsizetype> indexes;
         for (qsizetype i = 0; i < pending.lines.size(); ++i) {
-            lines.insert(pending.lines.at(i).toString());
+            lines.insert(pending.lines.shown(i));
             indexes.insert(pending.rawIndexes[i]);
         }
         QCOMPARE(lines.size(), raw.size());
@@ -478,12 +499,12 @@ Folder folderOf(const QStringList &entries, const QStringList &listed)
             kind = EntryKind::Other;
         if (kind != EntryKind::File)
             entry.chop(1);
-        folder.names.append(entry);
+        folder.names.append(nameFromDisplay(entry));
         folder.kinds.append(kind);
     }
     for (const QString &item : listed) {
         const qsizetype at = item.lastIndexOf(u'>');
-        folder.listed.append(QStringView(item).left(at));
+        folder.listed.append(nameFromDisplay(QStringView(item).left(at)));
         folder.listedEntries.append(item.mid(at + 1).toInt());
     }
     return folder;
@@ -616,7 +637,7 @@ void TestCore::resolveInPlace()
             const std::optional<LinePlan> quick = RemovalPlanner::resolveInPlace(
                 folder.listed, folder.listedEntries, folder.kinds, position, line);
             const bool inPlace = position >= 0 && position < folder.listed.size() &&
-                                 folder.listed.at(position) == line;
+                                 folder.listed.shown(position) == line;
             QCOMPARE(quick.has_value(), inPlace && !line.trimmed().isEmpty());
             if (!quick)
                 continue;
@@ -654,7 +675,7 @@ void TestCore::typeTokens()
 
 void TestCore::otherTypes()
 {
-    const NameList names = NameList::fromStringList(
+    const NameList names = nameListOf(
         {"a.CR3", "b.cr3", "c.CR3", "d.dng", "e.CR2", "f.JPG", "g.xmp", "h.CR3.xmp", "README"});
     const QList<QPair<QString, int>> expected{{"CR3", 3}, {"DNG", 1}};
     QCOMPARE(otherRawTypes(names, "cr2"), expected);
@@ -698,7 +719,7 @@ void TestCore::sidecars()
         isFile.append(!entry.endsWith(u'/'));
         if (entry.endsWith(u'/'))
             entry.chop(1);
-        names.append(entry);
+        names.append(nameFromDisplay(entry));
     }
     QList<qsizetype> going;
     for (const QString &name : removed)
@@ -708,7 +729,7 @@ void TestCore::sidecars()
     for (const QList<qsizetype> &list : found) {
         QStringList one;
         for (const qsizetype i : list)
-            one.append(names.at(i).toString());
+            one.append(names.shown(i));
         got.append(one.join(u','));
     }
     QCOMPARE(got, sidecars);

@@ -1,26 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The orphan matching and the pending list against the nested rule.
 #include "basename.h"
+#include "displayname.h"
 #include "fuzzinput.h"
 #include "orphans.h"
 
 #include <QSet>
-#include <QStringList>
 
 #include <cstdlib>
 
 namespace
 {
 
-QStringList names(const QByteArray &part)
+// A listing's names: never empty, never with a folder part; any bytes.
+QList<QByteArray> names(const QByteArray &part)
 {
-    QStringList list;
+    QList<QByteArray> list;
     for (const QByteArray &name : part.split('\n')) {
-        // A listing's names: never empty, never with a folder part.
         if (!name.isEmpty() && !name.contains('/'))
-            list.append(QString::fromUtf8(name));
+            list.append(name);
     }
     return list;
+}
+
+NameList nameList(const QList<QByteArray> &names)
+{
+    NameList list;
+    for (const QByteArray &name : names)
+        list.append(name);
+    return list;
+}
+
+// The base name worked out anew: everything before the last dot.
+QByteArray baseOf(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+// Whether two base names are one name once composed (NFC), as shown.
+bool sameBase(const QByteArray &a, const QByteArray &b)
+{
+    if (a == b)
+        return true;
+    const QString x = displayName(a).normalized(QString::NormalizationForm_C);
+    const QString y = displayName(b).normalized(QString::NormalizationForm_C);
+    return x == y;
 }
 
 } // namespace
@@ -30,35 +55,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 4096)
         return 0;
     const QList<QByteArray> parts = splitInput(data, size, '\0', 3);
-    const QString type = QString::fromUtf8(parts[0].left(8));
-    const QStringList jpg = names(parts[1]);
-    QStringList raw = names(parts[2]);
+    // A type as the window allows it: ASCII letters and digits.
+    QString type;
+    for (const char c : parts[0].left(8)) {
+        if (QChar::isLetterOrNumber(uchar(c)) && uchar(c) < 0x80)
+            type.append(QChar(c));
+    }
+    const QByteArray extension = '.' + type.toLatin1();
+    const QList<QByteArray> jpg = names(parts[1]);
+    QList<QByteArray> raw = names(parts[2]);
     raw.removeDuplicates(); // a folder holds each name once
 
     // Every RAW name against every JPG name, base names worked out anew.
-    QStringList nested;
-    for (const QString &r : raw) {
+    QList<QByteArray> nested;
+    for (const QByteArray &r : raw) {
         bool twin = false;
-        for (const QString &j : jpg)
-            twin = twin || ExtractFileNameNoExt(j) == ExtractFileNameNoExt(r);
+        for (const QByteArray &j : jpg)
+            twin = twin || sameBase(baseOf(j), baseOf(r));
         if (!twin)
-            nested.append(ExtractFileNameNoExt(r) + u'.' + type);
+            nested.append(baseOf(r) + extension);
     }
-    if (findOrphans(jpg, raw, type) != nested)
+    const NameList rawList = nameList(raw);
+    const NameList orphans = findOrphans(nameList(jpg), rawList, type);
+    if (orphans.size() != nested.size())
         std::abort();
+    for (qsizetype i = 0; i < orphans.size(); ++i) {
+        if (orphans.at(i) != nested[i])
+            std::abort();
+    }
 
     // The shown list: one line per orphan, no two alike, each leading back
     // to an orphan, and its own name or the rebuilt one.
-    const NameList rawList = NameList::fromStringList(raw);
-    const PendingList pending = pendingList(NameList::fromStringList(jpg), rawList, type, &rawList);
+    const PendingList pending = pendingList(nameList(jpg), rawList, type, &rawList);
     if (pending.lines.size() != nested.size())
         std::abort();
-    QSet<QString> lines;
+    QSet<QByteArray> lines;
     QSet<qsizetype> files;
     for (qsizetype i = 0; i < pending.lines.size(); ++i) {
-        const QString line = pending.lines.at(i).toString();
-        const QString own = raw.at(pending.rawIndexes[i]);
-        if (line != own && line != ExtractFileNameNoExt(own) + u'.' + type)
+        const QByteArray line = pending.lines.at(i).toByteArray();
+        const QByteArray own = raw.at(pending.rawIndexes[i]);
+        if (line != own && line != baseOf(own) + extension)
             std::abort();
         if (line != own && raw.contains(line))
             std::abort(); // another entry's exact name

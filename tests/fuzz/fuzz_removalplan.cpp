@@ -21,7 +21,8 @@ bool refused(const QByteArray &name)
 
 bool sameIgnoringExtensionCase(const QString &a, const QString &b)
 {
-    return baseNameView(a) == baseNameView(b) && extensionView(a).size() == extensionView(b).size() &&
+    return baseNameView(a) == baseNameView(b) &&
+           extensionView(a).size() == extensionView(b).size() &&
            equalIgnoringCase(extensionView(a), extensionView(b));
 }
 
@@ -29,11 +30,13 @@ bool sameIgnoringExtensionCase(const QString &a, const QString &b)
 qsizetype findSlowly(const QString &line, const QStringList &entries, const QStringList &listed,
                      const QList<qsizetype> &listedEntries)
 {
+    // A line stands for the name it reads as: "\x41" for "A".
+    const QByteArray name = nameFromDisplay(line);
     for (qsizetype i = 0; i < listed.size(); ++i) {
-        if (listed[i] == line)
+        if (nameFromDisplay(listed[i]) == name)
             return listedEntries[i];
     }
-    const QString shown = displayName(nameFromDisplay(line));
+    const QString shown = displayName(name);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries[i] == shown)
             return i;
@@ -79,8 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QStringList lines = QString::fromUtf8(parts[2]).split(u'\n');
 
-    const NameList entryList = NameList::fromStringList(entries);
-    const NameList listedList = NameList::fromStringList(listed);
+    NameList entryList, listedList;
+    for (const QString &entry : entries)
+        entryList.append(nameFromDisplay(entry));
+    for (const QString &line : listed)
+        listedList.append(nameFromDisplay(line));
     const RemovalPlanner planner(entryList, kinds, listedList, listedEntries);
     const QList<LinePlan> plans = planner.plan(lines);
     if (plans.size() != lines.size())

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "namelists.h"
 #include "testfiles.h"
 
 #include <unistd.h>
@@ -62,10 +63,8 @@ void TestFolderListing::pattern()
 {
     QFETCH(QString, mask);
     QFETCH(QStringList, names);
-    QStringList found = listFilesByPattern(m_root + "/" + mask).toStringList();
-    sortInFolderOrder(found);
-    QCOMPARE(found, names);
-    QCOMPARE(toStringListInFolderOrder(listFilesByPattern(m_root + "/" + mask)), names);
+    QCOMPARE(shownInFolderOrder(listFilesByPattern(m_root + "/" + mask)), names);
+    QCOMPARE(shownInFolderOrder(listFiles(QFile::encodeName(m_root), mask)), names);
 }
 
 void TestFolderListing::missingFolderListsNothing()
@@ -79,15 +78,11 @@ void TestFolderListing::missingFolderListsNothing()
 void TestFolderListing::rootPatternListsTheRoot()
 {
     // Plain joining at the root gives "//*": it must list the root's own entries.
-    QStringList expected;
-    forEachEntry("/", [&](const FolderEntry &entry) {
-        if (!entry.isFolder)
-            expected.append(QFile::decodeName(entry.name));
-    });
-    QStringList found = listFilesByPattern("//*").toStringList();
-    sortInFolderOrder(expected);
-    sortInFolderOrder(found);
-    QCOMPARE(found, expected);
+    QStringList expected =
+        QDir("/").entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return lessIgnoringCaseThenExact(a, b); });
+    QCOMPARE(shownInFolderOrder(listFilesByPattern("//*")), expected);
     QVERIFY(listSubfolders("/").contains("tmp"));
 }
 
@@ -96,7 +91,7 @@ void TestFolderListing::sortedIgnoringCase()
     QTemporaryDir dir;
     for (const char *name : {"b.JPG", "A.JPG", "a.JPG", "C.jpg"})
         writeAll(dir.path() + "/" + name, {});
-    QCOMPARE(toStringListInFolderOrder(listFilesByPattern(dir.path() + "/*.JPG")),
+    QCOMPARE(shownInFolderOrder(listFilesByPattern(dir.path() + "/*.JPG")),
              (QStringList{"A.JPG", "a.JPG", "b.JPG", "C.jpg"}));
 }
 
@@ -118,6 +113,8 @@ void TestFolderListing::rawFolder()
     for (const QString &folder : folders)
         QVERIFY(QDir(dir.path()).mkdir(folder));
     QCOMPARE(resolveRawFolder(dir.path()), dir.path() + "/" + chosen);
+    QCOMPARE(rawFolderOf(QFile::encodeName(dir.path())),
+             QFile::encodeName(dir.path() + "/" + chosen));
 }
 
 void TestFolderListing::subfoldersIncludeLinksToFolders()

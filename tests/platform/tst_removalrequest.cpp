@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "namelists.h"
 #include "testfiles.h"
 
 #include <cstdio>
@@ -106,7 +107,7 @@ void TestRemovalRequest::asOnACard()
 
     const ShootScan scan = scanShoot(shoot, "CR2", false);
     QVERIFY(!scan.raw.rules.lastingInodes);
-    QCOMPARE(scan.pendingLines.toStringList(), QStringList{"IMG_1.CR2"});
+    QCOMPARE(shownNames(scan.pendingLines), QStringList{"IMG_1.CR2"});
 
     if (change == "size") {
         writeAll(raw + "/IMG_1.CR2", "card A 1, rewritten");
@@ -188,7 +189,7 @@ void TestRemovalRequest::cardNumbersComeAndGo()
     };
 
     const ShootScan scan = scanShoot(shoot, "CR2", false);
-    QCOMPARE(scan.pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    QCOMPARE(shownNames(scan.pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
     if (when != "move")
         renumber();
     RemovalRequest request(scan);
@@ -235,7 +236,7 @@ void TestRemovalRequest::rawFilesBesideTheJpgs()
     const ShootScan scan = scanShoot(card, "CR2");
     QCOMPARE(scan.rawBesideJpg, rawSubfolder.isEmpty());
     QCOMPARE(scan.rawFolder, rawSubfolder.isEmpty() ? card : card + "/" + rawSubfolder);
-    QStringList lines = scan.pendingLines.toStringList();
+    QStringList lines = shownNames(scan.pendingLines);
     lines.sort();
     QCOMPARE(lines, pending);
 
@@ -292,7 +293,7 @@ void TestRemovalRequest::twinBack()
         writeAll(shoot + "/RAW/" + name, name);
     writeAll(shoot + "/IMG_9.JPG", "kept");
     const ShootScan scan = scanShoot(shoot, "CR2");
-    QCOMPARE(scan.pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    QCOMPARE(shownNames(scan.pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
 
     if (!twin.isEmpty() && when == "plan")
         writeAll(shoot + "/" + twin, "restored");
@@ -325,7 +326,7 @@ void TestRemovalRequest::volumePulledAfterTheScan()
     QVERIFY(QDir().mkpath(mountPoint + "/shoot/RAW"));
     writeAll(mountPoint + "/shoot/RAW/IMG_1.CR2", "on the card");
     const ShootScan scan = scanShoot(mountPoint + "/shoot", "CR2");
-    QCOMPARE(scan.pendingLines.toStringList(), QStringList{"IMG_1.CR2"});
+    QCOMPARE(shownNames(scan.pendingLines), QStringList{"IMG_1.CR2"});
     QVERIFY(scan.raw.mountId != 0);
     QVERIFY(isMounted(scan.raw.mountId));
 
@@ -391,7 +392,7 @@ void TestRemovalRequest::cardUnderMemoryPressure()
     }
     const ShootScan scan = scanShoot(shoot, "CR2");
     QCOMPARE(scan.raw.rules.lastingInodes, fileSystem == "tmpfs");
-    QStringList lines = scan.pendingLines.toStringList();
+    QStringList lines = shownNames(scan.pendingLines);
     lines.sort();
     QCOMPARE(lines, orphans);
 
@@ -483,7 +484,7 @@ void TestRemovalRequest::longListLookedAtInHalves()
     writeAll(raw + "/IMG_new.CR2", "new");
 
     RemovalRequest request(scan);
-    request.plan(scan.pendingLines.toStringList());
+    request.plan(shownNames(scan.pendingLines));
     QCOMPARE(request.summary().fileCount, n - 3);
     QCOMPARE(request.summary().totalBytes, qint64(5));
     QHash<QString, Problem> failed;
@@ -563,7 +564,7 @@ void TestRemovalRequest::anotherCardInTheReader()
     swapTo(base + "/a.img");
     fill(true);
     const ShootScan scan = scanShoot(shoot, "CR2");
-    QStringList lines = scan.pendingLines.toStringList();
+    QStringList lines = shownNames(scan.pendingLines);
     lines.sort();
     QCOMPARE(lines, (QStringList{"IMG_5.CR2", "IMG_6.CR2"}));
     QCOMPARE(scan.raw.volume, QByteArray("serial 1111-AAAA"));
@@ -646,7 +647,7 @@ void TestRemovalRequest::looksBehindTheList()
     if (change != "recent")
         setTime(raw, time(nullptr) - 60);
     const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR2", !card));
-    QCOMPARE(scan->pendingLines.toStringList(), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    QCOMPARE(shownNames(scan->pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
 
     const auto looks = std::make_shared<ListedLooks>(scan);
     if (change == "stop")

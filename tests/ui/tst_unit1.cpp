@@ -34,6 +34,7 @@
 #include <QTranslator>
 
 #include "fusecard.h"
+#include "namelists.h"
 #include "testfiles.h"
 
 #include <csignal>
@@ -1461,8 +1462,8 @@ void TestUnit1::scanResults()
     QCOMPARE(FileType, token);
     scan();
 
-    QCOMPARE(sorted(child<LineListBox>("Memo_JPG")->lines()), sorted(jpgs));
-    QCOMPARE(sorted(child<LineListBox>("Memo_RAW")->lines()), sorted(rawListed));
+    QCOMPARE(sorted(shownNames(child<LineListBox>("Memo_JPG")->names())), sorted(jpgs));
+    QCOMPARE(sorted(shownNames(child<LineListBox>("Memo_RAW")->names())), sorted(rawListed));
     QCOMPARE(pending(), expected);
     QCOMPARE(BufferFileCount, int(expected.size()));
     auto *label1 = child<TLabel>("Label1");
