@@ -4,9 +4,8 @@
 #include "displayname.h"
 #include "largebuffer.h"
 #include "posixfiles.h"
+#include "volumes.h"
 #include "wildcard.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <dirent.h>
@@ -181,12 +180,6 @@ EntryKind kindOf(int dirFd, const dirent *entry)
     return entryKindOf(st);
 }
 
-QByteArray mountTable()
-{
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
-}
-
 // The line of a mount in the mount table, or nothing.
 QByteArray mountInfoLine(const QByteArray &table, quint64 mountId)
 {
@@ -196,26 +189,6 @@ QByteArray mountInfoLine(const QByteArray &table, quint64 mountId)
             return line;
     }
     return {};
-}
-
-// The mount table writes blanks, tabs, line breaks and backslashes in a
-// field as \ooo.
-QByteArray unescapedField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        bool ok = false;
-        const int value =
-            field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(&ok, 8) : 0;
-        if (ok) {
-            out.append(char(value));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return out;
 }
 
 // The serial in the boot sector of a block device or image the caller may
@@ -274,7 +247,7 @@ struct MountLine {
 MountLine mountLineOf(quint64 mountId)
 {
     // id parent major:minor root mount-point options [optional…] - type source super-options
-    const QList<QByteArray> fields = mountInfoLine(mountTable(), mountId).split(' ');
+    const QList<QByteArray> fields = mountInfoLine(readMountTable(), mountId).split(' ');
     const qsizetype dash = fields.indexOf("-");
     MountLine mount;
     if (fields.size() < 3 || dash < 0 || dash + 3 >= fields.size())
@@ -284,7 +257,7 @@ MountLine mountLineOf(quint64 mountId)
     mount.device =
         numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : dev_t(0);
     mount.type = fields[dash + 1];
-    mount.source = unescapedField(fields[dash + 2]);
+    mount.source = unescapeMountField(fields[dash + 2]);
     mount.superOptions = fields[dash + 3];
     return mount;
 }
@@ -352,7 +325,7 @@ bool isMounted(quint64 mountId)
 {
     if (mountId == 0)
         return true; // nothing to go by: the folder itself will tell
-    const QByteArray table = mountTable();
+    const QByteArray table = readMountTable();
     return table.isEmpty() || !mountInfoLine(table, mountId).isEmpty();
 }
 

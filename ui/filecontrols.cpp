@@ -37,43 +37,10 @@ DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, &DriveComboBox::chosen);
     connect(this, &QComboBox::currentIndexChanged, this,
             [this](int index) { setToolTip(itemData(index, Qt::ToolTipRole).toString()); });
-    // The mount table tells of every change as an exceptional condition on
-    // its file; where it cannot be watched, it is asked every two seconds.
-    m_mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (m_mountTable >= 0) {
-        auto *notifier = new QSocketNotifier(m_mountTable, QSocketNotifier::Exception, this);
-        connect(notifier, &QSocketNotifier::activated, this, &DriveComboBox::refresh);
-    } else {
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, &DriveComboBox::refresh);
-        timer->start(2000);
-    }
+    connect(new MountWatcher(this), &MountWatcher::changed, this, &DriveComboBox::refresh);
 }
 
-DriveComboBox::~DriveComboBox()
-{
-    if (m_mountTable >= 0)
-        ::close(m_mountTable);
-}
-
-QList<Volume> DriveComboBox::userVolumes(const QList<Volume> &mounted)
-{
-    QList<Volume> volumes{Volume{QStringLiteral("/"), QString(), false}};
-    QStringList seen{QStringLiteral("/")};
-    for (const Volume &volume : mounted) {
-        const QString &path = volume.mountPoint;
-        const bool userVolume = path.startsWith(u"/media/") || path.startsWith(u"/run/media/") ||
-                                path == u"/mnt" || path.startsWith(u"/mnt/");
-        if (userVolume && !seen.contains(path)) {
-            seen.append(path);
-            volumes.append(volume);
-        }
-    }
-    std::sort(volumes.begin() + 1, volumes.end(), [](const Volume &a, const Volume &b) {
-        return lessIgnoringCaseThenExact(a.mountPoint, b.mountPoint);
-    });
-    return volumes;
-}
+DriveComboBox::~DriveComboBox() = default;
 
 void DriveComboBox::setDescribe(Describe describe)
 {
@@ -81,98 +48,10 @@ void DriveComboBox::setDescribe(Describe describe)
     setVolumes(QList<Volume>(m_shown));
 }
 
-namespace
-{
-
-// The mount table writes a blank as \040 and other odd bytes the same way.
-QByteArray unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return out;
-}
-
-// udev names /dev/disk/by-label/ entries with \xHH for odd bytes.
-QString labelFromLinkName(const QByteArray &name)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            bool ok = false;
-            const int code = name.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(name[i]);
-    }
-    return QString::fromUtf8(out);
-}
-
-QHash<QByteArray, QString> deviceLabels()
-{
-    QHash<QByteArray, QString> labels;
-    const QByteArray folder = "/dev/disk/by-label";
-    DIR *dir = opendir(folder.constData());
-    if (!dir)
-        return labels;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        char device[PATH_MAX];
-        if (realpath((folder + '/' + entry->d_name).constData(), device))
-            labels.insert(QByteArray(device), labelFromLinkName(entry->d_name));
-    }
-    closedir(dir);
-    return labels;
-}
-
-} // namespace
-
-QList<Volume> DriveComboBox::volumesFromMountInfo(const QByteArray &mountInfo,
-                                                  const QHash<QByteArray, QString> &labels)
-{
-    QList<Volume> volumes;
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        // id parent major:minor root mount-point options [optional…] - type source super-options
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
-            continue;
-        const bool readOnly = fields[5].split(',').contains("ro");
-        const QByteArray source = unescapeMountField(fields[dash + 2]);
-        volumes.append(
-            Volume{displayName(unescapeMountField(fields[4])), labels.value(source), readOnly});
-    }
-    return volumes;
-}
-
 void DriveComboBox::refresh()
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    QList<Volume> mounted;
-    if (table.open(QIODevice::ReadOnly)) {
-        const QByteArray text = table.readAll();
-        mounted = volumesFromMountInfo(text, {});
-        // Labels only where there is a user's volume to name.
-        if (userVolumes(mounted).size() > 1)
-            mounted = volumesFromMountInfo(text, deviceLabels());
-    }
     const QStringList before = volumes();
-    setVolumes(userVolumes(mounted));
+    setVolumes(mountedUserVolumes());
     if (volumes() != before)
         emit volumesChanged();
     emit mountsChanged();
@@ -194,14 +73,6 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
     setCurrentIndex(index >= 0 ? index : 0);
     setToolTip(itemData(currentIndex(), Qt::ToolTipRole).toString());
     elide();
-}
-
-void DriveComboBox::setVolumes(const QStringList &mountPoints)
-{
-    QList<Volume> list;
-    for (const QString &point : mountPoints)
-        list.append(Volume{point, QString(), false});
-    setVolumes(list);
 }
 
 // A focus that is seen, as the lists show theirs: the highlight colour round it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "namelist.h"
+#include "volumes.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -55,11 +56,6 @@ private:
 // Drive selector: "/" and the volumes a user works with (mounted under /media,
 // /run/media or /mnt), each by its mount folder and label, kept up to date as
 // cards come and go.
-struct Volume {
-    QString mountPoint; // shown as displayName() shows paths
-    QString label;      // the file system's label, e.g. "EOS_DIGITAL"; may be empty
-    bool readOnly = false;
-};
 
 class DriveComboBox : public QComboBox
 {
@@ -71,20 +67,12 @@ public:
     explicit DriveComboBox(QWidget *parent = nullptr);
     ~DriveComboBox() override;
 
-    // "/" first, then the user's volumes among the mounted ones, in folder order.
-    static QList<Volume> userVolumes(const QList<Volume> &mounted);
-    // The mounts of a /proc/self/mountinfo text, with the labels of their
-    // devices (device path -> label). Read without asking any file system, so
-    // that a dead network mount never stalls the window.
-    static QList<Volume> volumesFromMountInfo(const QByteArray &mountInfo,
-                                              const QHash<QByteArray, QString> &labels);
     // What a row says in full (its tooltip; the row itself is cut in the
     // middle). The window words it; until then, the mount folder alone.
     using Describe = QString (*)(const Volume &volume);
     void setDescribe(Describe describe);
 
     void setVolumes(const QList<Volume> &volumes);
-    void setVolumes(const QStringList &mountPoints);
     QStringList volumes() const;
     // Reads the mounted volumes again.
     void refresh();
@@ -125,7 +113,6 @@ private:
     QHash<QString, QString> m_lastFolder;
     QList<Volume> m_shown;
     Describe m_describe = nullptr;
-    int m_mountTable = -1;
 };
 
 // Folder list: the path from "/" down to the current folder, then its

@@ -63,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray extension = '.' + type.toLatin1();
     const QList<QByteArray> jpg = names(parts[1]);
-    QList<QByteArray> raw = names(parts[2]);
-    raw.removeDuplicates(); // a folder holds each name once
+    QList<QByteArray> raw;
+    for (const QByteArray &name : names(parts[2])) {
+        if (!raw.contains(name)) // a folder holds each name once
+            raw.append(name);
+    }
 
     // Every RAW name against every JPG name, base names worked out anew.
     QList<QByteArray> nested;

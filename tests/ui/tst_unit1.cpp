@@ -984,7 +984,7 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     auto *drives = child<DriveComboBox>("DriveComboBox1");
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     const QString volume = QDir(m_dir->path()).canonicalPath();
-    drives->setVolumes({"/", volume});
+    drives->setVolumes(QList<Volume>{Volume{"/", {}, false}, Volume{volume, {}, false}});
     drives->noteDirectory(folders->directory());
     QCOMPARE(drives->currentData().toString(), volume);
 
@@ -1042,7 +1042,7 @@ void TestUnit1::userVolumes()
                                 {"/mntx", "", false},
                                 {"/media/me/A", "", false}};
     QStringList shown;
-    for (const Volume &volume : DriveComboBox::userVolumes(mounted))
+    for (const Volume &volume : ::userVolumes(mounted))
         shown.append(describeVolume(volume));
     QCOMPARE(shown, (QStringList{"/", "/media/me/A", "/media/me/EOS_DIGITAL  [EOS_DIGITAL]", "/mnt",
                                  "/run/media/me/CARD 2（只读）"}));
@@ -1055,8 +1055,8 @@ void TestUnit1::userVolumes()
         "92 22 0:50 / /mnt/nas rw - cifs //server/share rw\n"
         "93 22 0:51 / /run/user/0 rw - tmpfs tmpfs rw\n";
     QStringList fromTable;
-    for (const Volume &volume : DriveComboBox::userVolumes(
-             DriveComboBox::volumesFromMountInfo(table, {{"/dev/sdb1", "EOS_DIGITAL"}})))
+    for (const Volume &volume :
+         ::userVolumes(volumesFromMountInfo(table, {{"/dev/sdb1", "EOS_DIGITAL"}})))
         fromTable.append(describeVolume(volume));
     QCOMPARE(fromTable, (QStringList{"/", "/media/me/EOS CARD  [EOS_DIGITAL]",
                                      "/media/me/OLD（只读）", "/mnt/nas"}));
