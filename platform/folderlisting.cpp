@@ -68,13 +68,13 @@ namespace
 template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep, bool few = false)
 {
     NameList names;
-    DIR *dir = opendir(folder.isEmpty() ? "/" : folder.constData());
+    const UniqueDir dir(opendir(folder.isEmpty() ? "/" : folder.constData()));
     if (!dir)
         return names;
-    const int fd = dirfd(dir);
+    const int fd = dirfd(dir.get());
     if (!few)
         prepareNames(names, expectedListing(fd));
-    while (const dirent *entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir.get())) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (few && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
@@ -87,7 +87,6 @@ template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep,
         else
             names.dropPending();
     }
-    closedir(dir);
     return names;
 }
 
@@ -198,9 +197,10 @@ QByteArray serialOfSource(const QByteArray &source, dev_t device)
 {
     if (!source.startsWith('/'))
         return {};
-    const int fd = open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd file(open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.isOpen())
         return {};
+    const int fd = file.get();
     struct stat st;
     QByteArray sector(512, '\0');
     // A block device must be the mount's own; an image file only where the
@@ -209,7 +209,6 @@ QByteArray serialOfSource(const QByteArray &source, dev_t device)
                       ((S_ISBLK(st.st_mode) && (major(device) == 0 || st.st_rdev == device)) ||
                        (S_ISREG(st.st_mode) && major(device) == 0));
     const bool read = ours && pread(fd, sector.data(), sector.size(), 0) == sector.size();
-    close(fd);
     return read ? volumeSerial(sector) : QByteArray();
 }
 
@@ -218,20 +217,17 @@ QByteArray serialOfSource(const QByteArray &source, dev_t device)
 QByteArray uuidOfDevice(dev_t device)
 {
     const char *const folder = "/dev/disk/by-uuid";
-    DIR *dir = opendir(folder);
+    const UniqueDir dir(opendir(folder));
     if (!dir)
         return {};
-    QByteArray found;
-    while (const dirent *entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir.get())) {
         struct stat st;
-        if (!isDotOrDotDot(entry->d_name) && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 &&
-            S_ISBLK(st.st_mode) && st.st_rdev == device) {
-            found = entry->d_name;
-            break;
-        }
+        if (!isDotOrDotDot(entry->d_name) &&
+            fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) &&
+            st.st_rdev == device)
+            return entry->d_name;
     }
-    closedir(dir);
-    return found;
+    return {};
 }
 
 // A mount's line of the mount table, in the fields used here; `found` false
@@ -334,16 +330,16 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     FolderSnapshot snapshot;
     snapshot.path = path;
     struct stat st;
-    const int fd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
+    UniqueFd duplicate(fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!duplicate.isOpen() || fstat(duplicate.get(), &st) != 0)
         return snapshot;
-    DIR *dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        close(fd);
+    const int fd = duplicate.get();
+    const UniqueDir dir(fdopendir(fd));
+    if (!dir)
         return snapshot;
-    }
+    duplicate.release(); // the folder stream owns it now
     // The duplicate shares its reading position with `dirFd`: start at the top.
-    rewinddir(dir);
+    rewinddir(dir.get());
     snapshot.opened = true;
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
@@ -359,14 +355,13 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.kinds.reserve(size.entries);
     adviseHugePages(snapshot.inodes);
     adviseHugePages(snapshot.kinds);
-    while (const dirent *entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir.get())) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         snapshot.names.append(entry->d_name);
         snapshot.inodes.append(entry->d_ino);
         snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
     }
-    closedir(dir);
     return snapshot;
 }
 
@@ -383,14 +378,12 @@ void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype
 
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes)
 {
-    const int fd =
-        open(path.isEmpty() ? "/" : path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(
+        open(path.isEmpty() ? "/" : path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen()) {
         FolderSnapshot missing;
         missing.path = path;
         return missing;
     }
-    FolderSnapshot snapshot = readFolder(fd, path, trustInodes);
-    close(fd);
-    return snapshot;
+    return readFolder(fd.get(), path, trustInodes);
 }

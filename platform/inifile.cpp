@@ -100,12 +100,13 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
         return Read::Unreadable; // another user's link: not even looked through
     }
     // Resolved already: a link put in its place since is not followed.
-    const int fd =
-        open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0) {
+    const UniqueFd opened(
+        open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!opened.isOpen()) {
         *error = errno;
         return errno == ENOENT ? Read::Missing : Read::Unreadable;
     }
+    const int fd = opened.get();
     struct stat st;
     Read result = Read::Ok;
     if (fstat(fd, &st) != 0) {
@@ -141,7 +142,6 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
         }
         data->truncate(got);
     }
-    close(fd);
     return result;
 }
 
@@ -153,15 +153,17 @@ int replaceFile(const QByteArray &target, const QByteArray &data, const struct s
 {
     // Made with O_EXCL and mode 0666, so that the user's umask applies to a new file.
     QByteArray name;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    UniqueFd file;
+    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
         name = target + '.' + QByteArray::number(getpid()) + '.' + QByteArray::number(attempt);
-        fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
+        file.reset(
+            open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!file.isOpen() && errno != EEXIST)
             return errno;
     }
-    if (fd < 0)
+    if (!file.isOpen())
         return EEXIST;
+    const int fd = file.get();
     int error = 0;
     if (old) {
         // A file system without modes (FAT through FUSE answers ENOSYS, some
@@ -179,17 +181,16 @@ int replaceFile(const QByteArray &target, const QByteArray &data, const struct s
         error = errno;
     if (error == 0 && fsync(fd) != 0)
         error = errno;
-    if (close(fd) != 0 && error == 0)
+    if (file.close() != 0 && error == 0)
         error = errno;
     if (error == 0 && rename(name.constData(), target.constData()) != 0)
         error = errno;
     if (error == 0) {
         // The rename itself is on disk only once the folder is.
-        const int dir = open(parentPath(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
+        const UniqueFd dir(
+            open(parentPath(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.isOpen())
+            fsync(dir.get());
         return 0;
     }
     unlink(name.constData());
@@ -206,23 +207,16 @@ public:
         : m_fd(open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666))
     {
         // Another user's lock file: a lock needs no write access.
-        if (m_fd < 0)
-            m_fd = open((path + ".lock").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (m_fd >= 0) {
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (!m_fd.isOpen())
+            m_fd.reset(open((path + ".lock").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (m_fd.isOpen()) {
+            while (flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
         }
     }
-    ~SideLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd); // releases the lock
-    }
-    SideLock(const SideLock &) = delete;
-    SideLock &operator=(const SideLock &) = delete;
 
 private:
-    int m_fd;
+    UniqueFd m_fd; // closing it releases the lock
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <dirent.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +15,51 @@
 
 // Small helpers for paths as bytes and whole files, shared by the trash, the
 // removal, the listing and the settings file.
+
+// A file descriptor owned: closed when it goes, on every path out, thrown
+// or returned.
+class UniqueFd
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd &&other) noexcept : m_fd(other.release()) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and says how that went: a file written is whole only when
+    // its close succeeds too.
+    int close() { return m_fd >= 0 ? ::close(release()) : 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A folder being read, owned: closed when it goes.
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 inline QByteArray joinedPath(const QByteArray &folder, const QByteArray &name)
 {

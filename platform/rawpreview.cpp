@@ -367,17 +367,19 @@ RawPreview readRawPreview(const QByteArray &path, QSize box,
 {
     // Looked at before it is opened for reading: opening a device may do
     // something (a tape rewinds), and a FIFO would block.
-    const int look = open(path.constData(), O_PATH | O_CLOEXEC);
-    if (look < 0)
+    UniqueFd look(open(path.constData(), O_PATH | O_CLOEXEC));
+    if (!look.isOpen())
         return {};
     struct stat st;
-    const bool file = fstat(look, &st) == 0 && S_ISREG(st.st_mode);
+    const bool file = fstat(look.get(), &st) == 0 && S_ISREG(st.st_mode);
     // The descriptor's own name opens exactly the file looked at.
-    const int fd =
-        file ? open(("/proc/self/fd/" + std::to_string(look)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    close(look);
-    if (fd < 0)
+    const UniqueFd opened(
+        file ? open(("/proc/self/fd/" + std::to_string(look.get())).c_str(), O_RDONLY | O_CLOEXEC)
+             : -1);
+    look.reset();
+    if (!opened.isOpen())
         return {};
+    const int fd = opened.get();
     RawPreview preview;
     if (st.st_size <= MostFileBytes) {
         // Only what the preview needs is read: the file's directories and
@@ -397,7 +399,6 @@ RawPreview readRawPreview(const QByteArray &path, QSize box,
         if (tally.failed)
             preview.picture = QImage();
     }
-    close(fd);
     preview.size = st.st_size;
     return preview;
 }

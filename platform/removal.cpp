@@ -169,11 +169,7 @@ RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
 {
 }
 
-RemovalRequest::~RemovalRequest()
-{
-    if (m_folderFd >= 0)
-        close(m_folderFd);
-}
+RemovalRequest::~RemovalRequest() = default;
 
 void RemovalRequest::refuseOutside(const QString &path)
 {
@@ -300,9 +296,9 @@ void RemovalRequest::check(qsizetype from)
     const FolderSnapshot &scanned = m_scan.raw;
     const QByteArray &folder = scanned.path;
     const bool lasting = scanned.rules.lastingInodes;
-    if (m_folderFd < 0) {
-        m_folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_folderFd < 0) {
+    if (!m_folderFd.isOpen()) {
+        m_folderFd.reset(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_folderFd.isOpen()) {
             const int error = errno;
             const Problem problem = !isMounted(scanned.mountId) ? Problem::VolumeGone
                                     : error == ENOENT           ? Problem::Changed
@@ -312,11 +308,10 @@ void RemovalRequest::check(qsizetype from)
         struct stat st;
         char resolved[PATH_MAX];
         struct stat canonical;
-        if (fstat(m_folderFd, &st) != 0 || !realpath(folder.constData(), resolved) ||
+        if (fstat(m_folderFd.get(), &st) != 0 || !realpath(folder.constData(), resolved) ||
             stat(resolved, &canonical) != 0) {
             const int error = errno;
-            close(m_folderFd);
-            m_folderFd = -1;
+            m_folderFd.reset();
             return failAll(Problem::RawFolderUnreadable, error, folder);
         }
         // The folder read at the click must be the one the scan read: the
@@ -325,17 +320,16 @@ void RemovalRequest::check(qsizetype from)
         // own RAW folder that changed since is not trusted; where the RAW
         // files share the JPG folder, culling JPGs changes it, so there the
         // files alone tell.
-        const quint64 mountNow = mountIdOf(m_folderFd);
+        const quint64 mountNow = mountIdOf(m_folderFd.get());
         // Linux hands a new mount the lowest free id and device number, so
         // another card in the same reader can look like the scanned one by both.
-        if (!scanned.volume.isEmpty() && volumeIdentityOf(m_folderFd, mountNow) != scanned.volume) {
-            close(m_folderFd);
-            m_folderFd = -1;
+        if (!scanned.volume.isEmpty() &&
+            volumeIdentityOf(m_folderFd.get(), mountNow) != scanned.volume) {
+            m_folderFd.reset();
             return failAll(Problem::OtherVolume, 0, folder);
         }
         if (scanned.mountId != 0 && mountNow != scanned.mountId) {
-            close(m_folderFd);
-            m_folderFd = -1;
+            m_folderFd.reset();
             return failAll(Problem::VolumeGone, 0, folder);
         }
         const bool same = quint64(st.st_dev) == scanned.device &&
@@ -343,24 +337,22 @@ void RemovalRequest::check(qsizetype from)
                                    : m_scan.rawBesideJpg || modifiedNs(st) == scanned.modified) &&
                           canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
         if (!same) {
-            close(m_folderFd);
-            m_folderFd = -1;
+            m_folderFd.reset();
             return failAll(Problem::Changed, 0, folder);
         }
         m_canonicalFolder = resolved;
         if (isInsideTrash(m_canonicalFolder, m_homeTrash)) {
-            close(m_folderFd);
-            m_folderFd = -1;
+            m_folderFd.reset();
             return failAll(Problem::InsideTrash, 0, m_canonicalFolder);
         }
-        m_place = m_trash.locate(m_folderFd, m_canonicalFolder);
+        m_place = m_trash.locate(m_folderFd.get(), m_canonicalFolder);
     }
 
     // A look behind the list counts while the folder has not changed since;
     // each other file is looked at now.
     struct stat folderNow;
     const ListedLooks *const looks =
-        m_looks && fstat(m_folderFd, &folderNow) == 0 ? m_looks->valid(folderNow) : nullptr;
+        m_looks && fstat(m_folderFd.get(), &folderNow) == 0 ? m_looks->valid(folderNow) : nullptr;
     RemovalItem *const items = m_items.data();
     std::optional<EntriesNow> now;
     QList<qsizetype> toLook;
@@ -374,7 +366,7 @@ void RemovalRequest::check(qsizetype from)
         }
         if (lasting) {
             if (!now)
-                now.emplace(m_folderFd, scanned);
+                now.emplace(m_folderFd.get(), scanned);
             const Problem problem = now->problemOf(item.entry);
             if (problem != Problem::None) {
                 item.failure.problem = problem;
@@ -389,7 +381,7 @@ void RemovalRequest::check(qsizetype from)
     // shared between two threads there, each item its own.
     forEachShared(toLook.size(), [&](qsizetype k) {
         RemovalItem &item = items[toLook[k]];
-        take(item, lookAt(m_folderFd, m_scan, item.entry, nameOf(item)));
+        take(item, lookAt(m_folderFd.get(), m_scan, item.entry, nameOf(item)));
     });
 }
 
@@ -449,7 +441,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
     const QByteArray &name = nameOf(item);
-    if (fstatat(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(m_folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, name));
         return false;
     }
@@ -458,7 +450,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
         item.failure.problem = Problem::Changed;
         return false;
     }
-    const TrashOutcome outcome = m_trash.move(m_place, m_folderFd, m_canonicalFolder, name);
+    const TrashOutcome outcome = m_trash.move(m_place, m_folderFd.get(), m_canonicalFolder, name);
     item.moved = outcome.moved;
     if (!outcome.moved)
         item.failure = outcome.failure;
@@ -506,7 +498,7 @@ void RemovalRequest::moveSharedSidecars()
     }
     if (waiting.isEmpty())
         return;
-    const FolderSnapshot now = readFolder(m_folderFd, m_scan.raw.path);
+    const FolderSnapshot now = readFolder(m_folderFd.get(), m_scan.raw.path);
     QHash<QByteArrayView, int> baseCount;
     for (qsizetype i = 0; i < now.names.size(); ++i)
         ++baseCount[baseNameView(now.names.at(i))];
@@ -550,10 +542,10 @@ void ListedLooks::run()
     const FolderSnapshot &scanned = scan.raw;
     if (!scanned.opened || scan.pendingEntries.isEmpty())
         return;
-    const int fd = open(scanned.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd folder(open(scanned.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
         return;
-    const auto closeFolder = qScopeGuard([fd] { close(fd); });
+    const int fd = folder.get();
     struct stat before;
     if (fstat(fd, &before) != 0 || quint64(before.st_dev) != scanned.device ||
         (scanned.rules.lastingInodes && quint64(before.st_ino) != scanned.inode))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "errors.h"
+#include "posixfiles.h"
 #include "shootscan.h"
 #include "trash.h"
 
@@ -144,7 +145,7 @@ private:
     TrashRequest m_trash;
     QList<RemovalItem> m_items;
     QHash<qsizetype, QList<qsizetype>> m_sidecars; // item -> its sidecars' items
-    int m_folderFd = -1;
+    UniqueFd m_folderFd;
     QByteArray m_canonicalFolder;
     TrashPlace m_place;
     std::shared_ptr<const ListedLooks> m_looks;

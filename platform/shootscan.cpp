@@ -3,6 +3,7 @@
 
 #include "displayname.h"
 #include "orphans.h"
+#include "posixfiles.h"
 #include "shootrules.h"
 #include "wildcard.h"
 
@@ -23,12 +24,12 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.rawBesideJpg = rawPath == scan.jpgPath;
     scan.rawFolder = scan.rawBesideJpg ? jpgFolder : displayName(rawPath);
     scan.jpgNames = listFiles(scan.jpgPath, twinPictureMask());
-    const int rawFd =
-        open(rawPath.isEmpty() ? "/" : rawPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rawFd < 0)
+    const UniqueFd rawFd(
+        open(rawPath.isEmpty() ? "/" : rawPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rawFd.isOpen())
         scan.raw.path = rawPath;
     else
-        scan.raw = readFolder(rawFd, rawPath, trustInodes);
+        scan.raw = readFolder(rawFd.get(), rawPath, trustInodes);
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);
@@ -53,11 +54,8 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
         scan.pendingEntries.append(rawEntries[raw]);
     // Where numbers do not last, what each listed file was is all that will
     // tell it later; the rest of the folder is never looked at one by one.
-    if (rawFd >= 0) {
-        if (!scan.raw.rules.lastingInodes)
-            recordIdentities(scan.raw, rawFd, scan.pendingEntries);
-        close(rawFd);
-    }
+    if (rawFd.isOpen() && !scan.raw.rules.lastingInodes)
+        recordIdentities(scan.raw, rawFd.get(), scan.pendingEntries);
     if (scan.rawNames.isEmpty())
         scan.otherTypes = otherRawTypes(scan.raw.names, fileType);
     return scan;

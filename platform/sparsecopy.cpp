@@ -42,17 +42,13 @@ SparseCopy::~SparseCopy()
 {
     if (m_server.joinable()) {
         const quint64 one = 1;
-        if (write(m_quit, &one, sizeof one) != sizeof one)
+        if (write(m_quit.get(), &one, sizeof one) != sizeof one)
             m_server.detach(); // cannot happen with an eventfd; never hang here
         else
             m_server.join();
     }
     if (m_base)
         munmap(m_base, size_t(m_mapped));
-    if (m_faults >= 0)
-        close(m_faults);
-    if (m_quit >= 0)
-        close(m_quit);
 }
 
 bool SparseCopy::start()
@@ -68,16 +64,16 @@ bool SparseCopy::start()
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
         return false;
-    m_faults = openFaults();
+    m_faults.reset(openFaults());
     uffdio_api api{};
     api.api = UFFD_API;
     uffdio_register area{};
     area.range.start = quint64(base);
     area.range.len = quint64(m_mapped);
     area.mode = UFFDIO_REGISTER_MODE_MISSING;
-    m_quit = eventfd(0, EFD_CLOEXEC);
-    if (m_faults < 0 || m_quit < 0 || ioctl(m_faults, UFFDIO_API, &api) != 0 ||
-        ioctl(m_faults, UFFDIO_REGISTER, &area) != 0) {
+    m_quit.reset(eventfd(0, EFD_CLOEXEC));
+    if (!m_faults.isOpen() || !m_quit.isOpen() || ioctl(m_faults.get(), UFFDIO_API, &api) != 0 ||
+        ioctl(m_faults.get(), UFFDIO_REGISTER, &area) != 0) {
         munmap(base, size_t(m_mapped));
         return false;
     }
@@ -88,7 +84,7 @@ bool SparseCopy::start()
 
 void SparseCopy::serve()
 {
-    pollfd watched[2] = {{m_faults, POLLIN, 0}, {m_quit, POLLIN, 0}};
+    pollfd watched[2] = {{m_faults.get(), POLLIN, 0}, {m_quit.get(), POLLIN, 0}};
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR)
@@ -100,7 +96,7 @@ void SparseCopy::serve()
         if (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL))
             break;
         uffd_msg message;
-        const ssize_t got = read(m_faults, &message, sizeof message);
+        const ssize_t got = read(m_faults.get(), &message, sizeof message);
         if (got == sizeof message && message.event == UFFD_EVENT_PAGEFAULT)
             fill(message.arg.pagefault.address);
     }
@@ -108,8 +104,8 @@ void SparseCopy::serve()
     // hands out zeros.
     m_failed = true;
     uffdio_range all{quint64(m_base), quint64(m_mapped)};
-    ioctl(m_faults, UFFDIO_UNREGISTER, &all);
-    ioctl(m_faults, UFFDIO_WAKE, &all);
+    ioctl(m_faults.get(), UFFDIO_UNREGISTER, &all);
+    ioctl(m_faults.get(), UFFDIO_WAKE, &all);
 }
 
 void SparseCopy::fill(quint64 address)
@@ -132,14 +128,14 @@ void SparseCopy::fill(quint64 address)
         copy.dst = destination;
         copy.src = quint64(bounce);
         copy.len = quint64(length);
-        if (ioctl(m_faults, UFFDIO_COPY, &copy) != 0) {
+        if (ioctl(m_faults.get(), UFFDIO_COPY, &copy) != 0) {
             // A page of the stretch is there already: the others one by one.
             for (qint64 page = 0; page < length; page += PageSize) {
                 uffdio_copy one{};
                 one.dst = destination + quint64(page);
                 one.src = quint64(bounce + page);
                 one.len = quint64(PageSize);
-                ioctl(m_faults, UFFDIO_COPY, &one);
+                ioctl(m_faults.get(), UFFDIO_COPY, &one);
             }
         }
     } else {
@@ -147,16 +143,16 @@ void SparseCopy::fill(quint64 address)
         uffdio_zeropage zeros{};
         zeros.range.start = destination;
         zeros.range.len = quint64(length);
-        if (ioctl(m_faults, UFFDIO_ZEROPAGE, &zeros) != 0) {
+        if (ioctl(m_faults.get(), UFFDIO_ZEROPAGE, &zeros) != 0) {
             for (qint64 page = 0; page < length; page += PageSize) {
                 uffdio_zeropage one{};
                 one.range.start = destination + quint64(page);
                 one.range.len = quint64(PageSize);
-                ioctl(m_faults, UFFDIO_ZEROPAGE, &one);
+                ioctl(m_faults.get(), UFFDIO_ZEROPAGE, &one);
             }
         }
     }
     // Whatever happened, the reader must not wait on this page for ever.
     uffdio_range page{address / PageSize * PageSize, quint64(PageSize)};
-    ioctl(m_faults, UFFDIO_WAKE, &page);
+    ioctl(m_faults.get(), UFFDIO_WAKE, &page);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "posixfiles.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -48,8 +50,8 @@ private:
     std::function<bool()> m_stillWanted;
     unsigned char *m_base = nullptr;
     qint64 m_mapped = 0;
-    int m_faults = -1; // the userfaultfd
-    int m_quit = -1;   // an eventfd that ends serve()
+    UniqueFd m_faults; // the userfaultfd
+    UniqueFd m_quit;   // an eventfd that ends serve()
     std::thread m_server;
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_stopped{false};

@@ -132,15 +132,8 @@ QByteArray trashNameFor(const QByteArray &name)
 
 struct TrashRequest::Can {
     QByteArray path;
-    int filesFd = -1;
-    int infoFd = -1;
-    ~Can()
-    {
-        if (filesFd >= 0)
-            close(filesFd);
-        if (infoFd >= 0)
-            close(infoFd);
-    }
+    UniqueFd filesFd;
+    UniqueFd infoFd;
 };
 
 QByteArray homeTrashPath()
@@ -301,60 +294,52 @@ namespace
 // link, and checks each folder on what was opened: the trash found before
 // the confirmation may have been swapped since, for a link to a folder
 // elsewhere on the volume or on another. Then nothing is made or moved
-// there. The fd, or -1 with the errno and the path it failed at.
-int openVolumeTrash(const TrashPlace &place, dev_t device, int *error, QByteArray *at)
+// there. The trash folder, or none with the errno and the path it failed at.
+UniqueFd openVolumeTrash(const TrashPlace &place, dev_t device, int *error, QByteArray *at)
 {
     const QByteArray uid = QByteArray::number(getuid());
-    int top = -1, shared = -1, trash = -1;
-    auto closeAll = [&] {
-        for (const int fd : {top, shared})
-            if (fd >= 0)
-                close(fd);
-    };
     auto fail = [&](int code, const QByteArray &path) {
-        closeAll();
-        if (trash >= 0)
-            close(trash);
         *error = code;
         *at = path;
-        return -1;
+        return UniqueFd();
     };
     struct stat st;
-    top = ::open(place.topdir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0)
+    const UniqueFd top(::open(place.topdir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.isOpen())
         return fail(errno, place.topdir);
-    if (fstat(top, &st) != 0)
+    if (fstat(top.get(), &st) != 0)
         return fail(errno, place.topdir);
     if (st.st_dev != device)
         return fail(EXDEV, place.topdir);
-    int parent = top;
+    int parent = top.get();
+    UniqueFd shared;
     QByteArray name = ".Trash-" + uid;
     QByteArray path = joinedPath(place.topdir, name);
     if (place.shared) {
         const QByteArray sharedPath = joinedPath(place.topdir, ".Trash");
-        shared = openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (shared < 0)
+        shared.reset(openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!shared.isOpen())
             return fail(errno, sharedPath);
-        if (fstat(shared, &st) != 0)
+        if (fstat(shared.get(), &st) != 0)
             return fail(errno, sharedPath);
         if (st.st_dev != device || !(st.st_mode & S_ISVTX))
             return fail(EPERM, sharedPath);
-        parent = shared;
+        parent = shared.get();
         name = uid;
         path = joinedPath(sharedPath, uid);
     }
     if (mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
         return fail(errno, path);
-    trash = openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (trash < 0)
+    UniqueFd trash(
+        openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!trash.isOpen())
         return fail(errno, path);
-    if (fstat(trash, &st) != 0)
+    if (fstat(trash.get(), &st) != 0)
         return fail(errno, path);
     if (st.st_dev != device)
         return fail(EXDEV, path);
     if (const int error = checkOwnFolder(st))
         return fail(error, path);
-    closeAll();
     return trash;
 }
 
@@ -377,37 +362,34 @@ TrashRequest::Can *TrashRequest::open(const TrashPlace &place, dev_t device, Fai
 
     // Made only now, after the user said yes: private, and never through a link.
     QByteArray at;
-    int trashFd = -1;
+    UniqueFd trashFd;
     if (place.home) {
         if (const int error = makePrivateFolders(place.trashDir, &at))
             return fail(error, at);
-        trashFd =
-            ::open(place.trashDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (trashFd < 0)
+        trashFd.reset(
+            ::open(place.trashDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!trashFd.isOpen())
             return fail(errno, place.trashDir);
     } else {
         int error = 0;
         trashFd = openVolumeTrash(place, device, &error, &at);
-        if (trashFd < 0)
+        if (!trashFd.isOpen())
             return fail(error, at);
     }
     auto can = std::make_unique<Can>();
     can->path = place.trashDir;
     for (const char *sub : {"files", "info"}) {
-        if (mkdirat(trashFd, sub, 0700) != 0 && errno != EEXIST) {
+        if (mkdirat(trashFd.get(), sub, 0700) != 0 && errno != EEXIST) {
             const int error = errno;
-            close(trashFd);
             return fail(error, joinedPath(place.trashDir, sub));
         }
-        const int fd = openat(trashFd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(openat(trashFd.get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.isOpen()) {
             const int error = errno;
-            close(trashFd);
             return fail(error, joinedPath(place.trashDir, sub));
         }
-        (sub[0] == 'f' ? can->filesFd : can->infoFd) = fd;
+        (sub[0] == 'f' ? can->filesFd : can->infoFd) = std::move(fd);
     }
-    close(trashFd);
     return m_cans.emplace(place.trashDir, std::move(can)).first->second.get();
 }
 
@@ -445,9 +427,9 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         const QByteArray candidate = numberedTrashName(trashName, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
         const QByteArray infoPath = joinedPath(joinedPath(can->path, "info"), infoName);
-        const int fd = openat(can->infoFd, infoName.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        UniqueFd fd(openat(can->infoFd.get(), infoName.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.isOpen()) {
             if (errno == EEXIST)
                 continue;
             outcome.failure = failed(Problem::InfoNotWritten, errno, infoPath);
@@ -455,24 +437,25 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         }
         // The record must be whole before the file goes: a trash entry
         // without it is one no file manager can restore.
-        bool written = writeAll(fd, info);
+        bool written = writeAll(fd.get(), info);
         int error = written ? 0 : errno;
-        if (close(fd) != 0 && written) {
+        if (fd.close() != 0 && written) {
             written = false;
             error = errno;
         }
         if (!written) {
-            unlinkat(can->infoFd, infoName.constData(), 0);
+            unlinkat(can->infoFd.get(), infoName.constData(), 0);
             outcome.failure = failed(Problem::InfoNotWritten, error, infoPath);
             return outcome;
         }
-        if (renameNoReplace(folderFd, name.constData(), can->filesFd, candidate.constData()) == 0) {
+        if (renameNoReplace(folderFd, name.constData(), can->filesFd.get(),
+                            candidate.constData()) == 0) {
             outcome.moved = true;
             outcome.trashedName = candidate;
             return outcome;
         }
         const int moveError = errno;
-        unlinkat(can->infoFd, infoName.constData(), 0);
+        unlinkat(can->infoFd.get(), infoName.constData(), 0);
         if (moveError == EEXIST)
             continue;
         outcome.failure = failed(moveError == ENOENT ? Problem::Gone : Problem::NotMoved, moveError,
@@ -498,11 +481,12 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
             failed(errno == ENOENT ? Problem::Gone : Problem::RawFolderUnreadable, errno, folder);
         return outcome;
     }
-    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd folderFd(::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen()) {
         outcome.failure = failed(Problem::RawFolderUnreadable, errno, folder);
         return outcome;
     }
+    const int fd = folderFd.get();
     struct stat st;
     if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno, path);
@@ -513,6 +497,5 @@ TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
     } else {
         outcome = move(locate(fd, QByteArray(resolved)), fd, QByteArray(resolved), name);
     }
-    close(fd);
     return outcome;
 }

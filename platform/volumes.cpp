@@ -3,6 +3,7 @@
 
 #include "displayname.h"
 #include "namelist.h"
+#include "posixfiles.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -106,7 +107,7 @@ QHash<QByteArray, QString> deviceLabels()
 {
     QHash<QByteArray, QString> labels;
     const QByteArray folder = "/dev/disk/by-label";
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.constData()), closedir);
+    const UniqueDir dir(opendir(folder.constData()));
     if (!dir)
         return labels;
     while (const dirent *entry = readdir(dir.get())) {
@@ -133,9 +134,9 @@ QList<Volume> mountedUserVolumes()
 
 MountWatcher::MountWatcher(QObject *parent) : QObject(parent)
 {
-    m_table = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (m_table >= 0) {
-        auto *notifier = new QSocketNotifier(m_table, QSocketNotifier::Exception, this);
+    m_table.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (m_table.isOpen()) {
+        auto *notifier = new QSocketNotifier(m_table.get(), QSocketNotifier::Exception, this);
         connect(notifier, &QSocketNotifier::activated, this, &MountWatcher::changed);
     } else {
         auto *timer = new QTimer(this);
@@ -144,8 +145,4 @@ MountWatcher::MountWatcher(QObject *parent) : QObject(parent)
     }
 }
 
-MountWatcher::~MountWatcher()
-{
-    if (m_table >= 0)
-        ::close(m_table);
-}
+MountWatcher::~MountWatcher() = default;

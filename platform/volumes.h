@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "posixfiles.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -52,5 +54,5 @@ signals:
     void changed();
 
 private:
-    int m_table = -1;
+    UniqueFd m_table;
 };

@@ -7,6 +7,7 @@
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
+#include "posixfiles.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -328,10 +329,8 @@ void DirectoryListBox::setDirectory(const QString &path)
     };
     const std::optional<Opened> opened =
         BusyWait::instance().run<Opened>(clean, [bytes, clean]() -> Opened {
-            DIR *dir = opendir(bytes.constData());
-            if (!dir)
+            if (!UniqueDir(opendir(bytes.constData())))
                 return {errno, {}};
-            closedir(dir);
             return {0, listSubfolders(clean)};
         });
     if (!opened)
