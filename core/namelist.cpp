@@ -15,12 +15,6 @@ void NameList::clear()
     m_ends.clear();
 }
 
-void NameList::append(QByteArrayView name)
-{
-    m_bytes.append(name);
-    m_ends.append(m_bytes.size());
-}
-
 QString NameList::shown(qsizetype i) const
 {
     return displayName(at(i));

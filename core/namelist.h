@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
+
 // File names as the file system gives them (bytes), kept in one buffer: a
 // folder of 100,000 names is two allocations, not 100,000. Names are read back
 // as views into the buffer; only a name that is shown is turned into text
@@ -31,11 +33,25 @@ public:
         m_ends.reserve(names);
         m_bytes.reserve(bytes);
     }
-    void append(QByteArrayView name);
+    void append(QByteArrayView name)
+    {
+        appendToPending(name);
+        keepPending();
+    }
 
-    // For a producer that writes a name straight into the buffer: append to
-    // buffer(), then either keep it as one name or drop it.
-    QByteArray &buffer() { return m_bytes; }
+    // For a producer that writes a name straight into the buffer: append its
+    // parts, then either keep it as one name or drop it.
+    void appendToPending(QByteArrayView part)
+    {
+        // A plain copy: the buffer's own append takes the long way, and a
+        // scan appends 200,000 names.
+        const qsizetype at = m_bytes.size();
+        if (at + part.size() > m_bytes.capacity())
+            m_bytes.reserve(qMax(at + part.size(), 2 * m_bytes.capacity()));
+        m_bytes.resize(at + part.size());
+        if (!part.isEmpty())
+            memcpy(m_bytes.data() + at, part.data(), size_t(part.size()));
+    }
     const QByteArray &bytes() const { return m_bytes; }
     const QList<qsizetype> &ends() const { return m_ends; }
     QByteArrayView pendingName() const { return QByteArrayView(m_bytes).sliced(committedBytes()); }

@@ -192,7 +192,8 @@ NameList findOrphans(const NameList &jpgNames, const NameList &rawNames, const Q
         const qsizetype raw = index++;
         if (twins.has(base, hash))
             return;
-        pending.buffer().append(base).append(extension);
+        pending.appendToPending(base);
+        pending.appendToPending(extension);
         pending.keepPending();
         if (rawIndexes)
             rawIndexes->append(raw);

@@ -38,27 +38,36 @@ WildcardMask::WildcardMask(const QString &mask) : m_mask(mask), m_glob(mask)
     if (!m_noExtension && m_glob.startsWith(u'*') && !hasWildcard(QStringView(m_glob).mid(1))) {
         m_suffixOnly = true;
         m_suffix = m_glob.mid(1);
+        // Folded once here, so that a name's bytes are folded and compared in one go.
         const QByteArray bytes = m_suffix.toUtf8();
-        if (showsAsItself(bytes))
+        if (showsAsItself(bytes)) {
             m_suffixBytes = bytes;
+            for (char &c : m_suffixBytes)
+                c = char(foldCase(char16_t(uchar(c))));
+        }
     }
 }
 
 bool WildcardMask::matches(QByteArrayView name) const
 {
-    // "*.EXT" on a name whose end shows as its own bytes is matched on the
-    // bytes: there the shown text's end is those bytes, and ASCII letters
-    // fold only to ASCII letters. Anything else is matched as shown.
+    // "*.EXT" is matched on the bytes from the end, as long as they show as
+    // themselves: there the shown text's end is those bytes, and ASCII
+    // letters fold only to ASCII letters. A byte that shows otherwise before
+    // the match is decided sends the name to the text's rule.
     if (m_suffixOnly && !m_suffixBytes.isEmpty() && name.size() >= m_suffixBytes.size()) {
-        const QByteArrayView end = name.last(m_suffixBytes.size());
-        if (showsAsItself(end)) {
-            for (qsizetype i = 0; i < end.size(); ++i) {
-                if (foldCase(char16_t(uchar(end[i]))) !=
-                    foldCase(char16_t(uchar(m_suffixBytes[i]))))
-                    return false;
-            }
-            return true;
+        const char *end = name.data() + name.size();
+        const qsizetype n = m_suffixBytes.size();
+        qsizetype i = 1;
+        for (; i <= n; ++i) {
+            const uchar b = uchar(end[-i]);
+            if (b < 0x20 || b >= 0x7F || b == '\\')
+                break;
+            const uchar folded = b >= 'A' && b <= 'Z' ? uchar(b + 32) : b;
+            if (folded != uchar(m_suffixBytes[n - i]))
+                return false;
         }
+        if (i > n)
+            return true;
     }
     return matches(QStringView(displayName(name)));
 }

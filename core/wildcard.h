@@ -37,7 +37,7 @@ private:
     QString m_mask;
     QString m_glob;           // the mask, less a trailing '.' when it asks for no extension
     QString m_suffix;         // for the common "*.EXT" form: ".EXT"
-    QByteArray m_suffixBytes; // the same where it shows as itself
+    QByteArray m_suffixBytes; // the same folded, where it shows as itself
     bool m_noExtension = false;
     bool m_suffixOnly = false;
 };

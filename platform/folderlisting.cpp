@@ -81,7 +81,7 @@ template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep,
             entry->d_type != DT_UNKNOWN)
             continue;
         // Kept as the bytes the folder gave, straight into the list's buffer.
-        names.buffer().append(entry->d_name);
+        names.appendToPending(QByteArrayView(entry->d_name, qsizetype(strlen(entry->d_name))));
         if (keep(names.pendingName(), fd, entry))
             names.keepPending();
         else
@@ -358,7 +358,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     while (const dirent *entry = readdir(dir.get())) {
         if (isDotOrDotDot(entry->d_name))
             continue;
-        snapshot.names.append(entry->d_name);
+        snapshot.names.append(QByteArrayView(entry->d_name, qsizetype(strlen(entry->d_name))));
         snapshot.inodes.append(entry->d_ino);
         snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,11 @@ inline void adviseHugePages(const void *data, std::size_t bytes)
 template <typename T> void adviseHugePages(const QList<T> &list)
 {
     adviseHugePages(list.constData(), std::size_t(list.capacity()) * sizeof(T));
+}
+
+inline void adviseHugePages(const QByteArray &bytes)
+{
+    adviseHugePages(bytes.constData(), std::size_t(bytes.capacity()));
 }
 
 inline void adviseHugePages(const QString &text)
