@@ -11,7 +11,7 @@
 #include "messages.h"
 #include "plaintext.h"
 #include "posixfiles.h"
-#include "previewer.h"
+#include "previewpanel.h"
 #include "rawpreview.h"
 #include "removal.h"
 #include "removalplan.h"
@@ -25,20 +25,16 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStyleOptionComboBox>
-#include <QTextBlock>
 #include <QTimer>
-#include <QToolTip>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -179,31 +175,10 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         showFocusRing(control);
     // Tab leaves the list: a tab inside a line would make it name no file.
     ui->Memo_del->setTabChangesFocus(true);
-    ui->Memo_del->viewport()->installEventFilter(this);
-    ui->Memo_del->viewport()->setMouseTracking(true);
-    m_storedPicture = ui->Image1->pixmap();
-    m_previewer = std::make_unique<Previewer>();
-    connect(m_previewer.get(), &Previewer::ready, this, &TForm1::showPreview);
-    // Whichever moved last, the cursor or the mouse, says which line is shown.
-    connect(ui->Memo_del, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        m_hovering = false;
-        markCursorLine();
-        previewCursorLine();
-    });
-    connect(ui->Memo_del, &QPlainTextEdit::textChanged, this, [this] {
-        markCursorLine();
-        previewCursorLine();
-    });
-    // A panel grown or shrunk shows its picture again at its new size, once
-    // the resizing pauses.
-    m_refit.setSingleShot(true);
-    m_refit.setInterval(150);
-    connect(&m_refit, &QTimer::timeout, this, [this] {
-        if (previewBox() == m_previewBoxShown)
-            return;
-        m_previewLine.clear();
-        previewCursorLine();
-    });
+    m_preview = std::make_unique<PreviewPanel>(
+        ui->Image1, ui->Memo_del, [this](const QString &line, int position, QString *name) {
+            return previewPath(line, position, name);
+        });
     for (QWidget *button : {ui->Button1, ui->Button2})
         button->installEventFilter(this);
     for (QRadioButton *choice :
@@ -215,8 +190,8 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyAnchors();
-    if (m_previewer)
-        m_refit.start();
+    if (m_preview)
+        m_preview->panelResized();
 }
 
 void TForm1::applyAnchors()
@@ -282,8 +257,10 @@ TForm1::~TForm1()
     // their events must not reach a half-destroyed filter.
     for (QWidget *watched : findChildren<QWidget *>())
         watched->removeEventFilter(this);
-    // Nor their signals: the pending list may still tell of its cursor.
-    ui->Memo_del->disconnect(this);
+    // Nor their signals: the pending list may still tell of its cursor, and
+    // the panel would ask this part of the window what the line names. It
+    // goes while the scan is still here.
+    m_preview.reset();
     stopLooks();
 }
 
@@ -466,37 +443,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
                 }
             }
         }
-    }
-    // The line under the mouse is previewed; moving off the lines returns to the cursor's.
-    if (watched == ui->Memo_del->viewport() &&
-        (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
-        QString hovered;
-        int position = -1;
-        bool over = false;
-        if (event->type() == QEvent::MouseMove) {
-            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QTextCursor cursor = ui->Memo_del->cursorForPosition(at);
-            const QRect line = ui->Memo_del->cursorRect(cursor);
-            over = at.y() >= line.top() && at.y() <= line.bottom();
-            hovered = cursor.block().text();
-            position = cursor.blockNumber();
-        }
-        m_hovering = over;
-        if (over)
-            previewLine(hovered, position);
-        else
-            previewCursorLine();
-    }
-    // A line's whole name, however narrow the list.
-    if (event->type() == QEvent::ToolTip && watched == ui->Memo_del->viewport()) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const QTextCursor cursor = ui->Memo_del->cursorForPosition(help->pos());
-        const QString line = cursor.block().text();
-        if (line.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), plainToolTip(line), ui->Memo_del);
-        return true;
     }
     const bool passive =
         watched == this || watched == ui->Label1 || watched == ui->Label2 || watched == ui->Panel1;
@@ -755,16 +701,7 @@ void TForm1::forgetScan()
     m_linePlanner.reset();
     stopLooks();
     m_scan.reset();
-    m_previewLine.clear();
-    previewCursorLine();
-}
-
-void TForm1::previewCursorLine()
-{
-    if (!m_hovering) {
-        const QTextCursor cursor = ui->Memo_del->textCursor();
-        previewLine(cursor.block().text(), cursor.blockNumber());
-    }
+    m_preview->forget();
 }
 
 QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
@@ -783,91 +720,6 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
     const QStringView shown = m_scan->raw.names.at(plan.entry);
     *name = shown.toString();
     return joinedPath(m_scan->raw.path, nameFromDisplay(shown));
-}
-
-void TForm1::previewLine(const QString &line, int position)
-{
-    if (line == m_previewLine && !m_previewLine.isNull())
-        return;
-    m_previewLine = line.isNull() ? QStringLiteral("") : line;
-    QString name;
-    const QByteArray path = previewPath(line, position, &name);
-    if (path.isEmpty()) {
-        m_previewer->cancel();
-        showStoredPicture();
-        return;
-    }
-    m_previewName = name;
-    // The picture shown stays until the next is read: no flicker between lines.
-    m_previewBoxShown = previewBox();
-    m_previewer->request(path, m_previewBoxShown);
-}
-
-int TForm1::captionHeight() const
-{
-    return ui->Image1->fontMetrics().height() + 4;
-}
-
-QSize TForm1::previewBox() const
-{
-    // The picture above, its caption line below.
-    const QSize room(ui->Image1->width(), qMax(1, ui->Image1->height() - captionHeight()));
-    return (QSizeF(room) * ui->Image1->devicePixelRatioF()).toSize();
-}
-
-void TForm1::showPreview(const RawPreview &preview)
-{
-    if (preview.picture.isNull()) {
-        showStoredPicture();
-        return;
-    }
-    // Fitted and centred above its caption, on the panel, whose picture
-    // fills it edge to edge.
-    const qreal ratio = ui->Image1->devicePixelRatioF();
-    QPixmap canvas((QSizeF(ui->Image1->size()) * ratio).toSize());
-    canvas.setDevicePixelRatio(ratio);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    QImage picture = preview.picture;
-    picture.setDevicePixelRatio(ratio);
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QSizeF room(ui->Image1->width(), ui->Image1->height() - captionHeight());
-    painter.drawImage(
-        QPointF((room.width() - shown.width()) / 2, (room.height() - shown.height()) / 2), picture);
-    // The caption is drawn as text, never read as markup; a long name loses its middle.
-    painter.setFont(ui->Image1->font());
-    painter.setPen(ui->Image1->palette().color(QPalette::WindowText));
-    const QRect line(2, ui->Image1->height() - captionHeight(), ui->Image1->width() - 4,
-                     captionHeight());
-    const QString caption = ui->Image1->fontMetrics().elidedText(
-        previewCaption(m_previewName, preview.captured), Qt::ElideMiddle, line.width());
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
-    painter.end();
-    ui->Image1->setPixmap(canvas);
-    // Said to a screen reader too: the picture's own words.
-    ui->Image1->setAccessibleDescription(caption);
-    ui->Image1->setToolTip(
-        plainToolTip(previewTooltip(m_previewName, preview.size, preview.captured)));
-}
-
-void TForm1::markCursorLine()
-{
-    // The line the picture belongs to stands out, as an editor's current line does.
-    QTextEdit::ExtraSelection line;
-    QColor colour = ui->Memo_del->palette().color(QPalette::Active, QPalette::Highlight);
-    colour.setAlpha(64);
-    line.format.setBackground(colour);
-    line.format.setProperty(QTextFormat::FullWidthSelection, true);
-    line.cursor = ui->Memo_del->textCursor();
-    line.cursor.clearSelection();
-    ui->Memo_del->setExtraSelections({line});
-}
-
-void TForm1::showStoredPicture()
-{
-    ui->Image1->setAccessibleDescription(QString());
-    ui->Image1->setPixmap(m_storedPicture);
-    ui->Image1->setToolTip(QString());
 }
 
 QString TForm1::scannedRawFolder() const

@@ -5,9 +5,7 @@
 
 #include <QColor>
 #include <QHash>
-#include <QPixmap>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,9 +17,8 @@ class TForm1;
 
 class QLabel;
 class QRadioButton;
-class Previewer;
+class PreviewPanel;
 class RemovalPlanner;
-struct RawPreview;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -135,17 +132,10 @@ private:
     void setStatus(const QColor &color, const QString &text);
     void showBusy(bool busy);
     QString jpgFolder() const;
-    // The picture panel: the RAW file the cursor's line (or the line under
-    // the mouse) names, resolved as the removal resolves it.
-    void previewCursorLine();
-    // `position`: the line's place in the list (from 0).
-    void previewLine(const QString &line, int position);
+    // The file a line of the pending list names for the picture panel
+    // (`position`: the line's place in the list, from 0), resolved as the
+    // removal resolves it.
     QByteArray previewPath(const QString &line, int position, QString *name);
-    void showPreview(const RawPreview &preview);
-    QSize previewBox() const; // the picture's room on the panel, in device pixels
-    int captionHeight() const;
-    void showStoredPicture();
-    void markCursorLine();
     void forgetScan();
     void stopLooks(); // the looks at the listed files, stopped and let go
 
@@ -153,13 +143,7 @@ private:
     std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
     std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
-    std::unique_ptr<Previewer> m_previewer;
-    QPixmap m_storedPicture;
-    QString m_previewLine;   // the line the panel is for
-    QString m_previewName;   // and the file's name, as shown
-    QSize m_previewBoxShown; // and the room it was asked for
-    QTimer m_refit;          // fits the picture to a panel resized
-    bool m_hovering = false; // the mouse is over a line of the pending list
+    std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;
