@@ -23,20 +23,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QStyleOptionComboBox>
 #include <QTimer>
 
-#include <algorithm>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -54,48 +49,6 @@ namespace
 const QString SettingSection = QStringLiteral("Setting");
 const QString TypeKey = QStringLiteral("FileType1");
 const QString PathKey = QStringLiteral("path1");
-
-// The window's Tahoma and 黑体, with families every Linux desktop has behind
-// them, so that no glyph draws as a box.
-const QStringList TahomaFamilies{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                                 QStringLiteral("WenQuanYi Micro Hei")};
-const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei"),
-                                QStringLiteral("WenQuanYi Micro Hei"),
-                                QStringLiteral("Noto Sans CJK SC")};
-
-// A negative height is the character height in pixels; a positive one is the
-// whole cell, so take the largest size whose line height fits in it. Line
-// height grows in proportion to the pixel size: `measured`, a font of the same
-// families that the window loads anyway, gives the proportion without loading
-// one more size.
-QFont windowFont(const QStringList &families, int height, bool bold = false,
-                 const QFont &measured = QFont())
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setBold(bold);
-    if (height < 0) {
-        font.setPixelSize(-height);
-        return font;
-    }
-    const QFont &reference = measured.pixelSize() > 0 ? measured : windowFont(families, -100);
-    const qreal perPixel = QFontMetricsF(reference).height() / reference.pixelSize();
-    int px = qMax(1, int(height / perPixel));
-    font.setPixelSize(px);
-    while (px > 1 && QFontMetrics(font).height() > height)
-        font.setPixelSize(--px);
-    return font;
-}
-
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color, bool keepDisabled)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, color);
-    palette.setColor(QPalette::Inactive, role, color);
-    if (!keepDisabled)
-        palette.setColor(QPalette::Disabled, role, color);
-    widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -125,7 +78,7 @@ QStringList memoLines(const QString &text)
 }
 
 TForm1::TForm1(const TForm1Services &services, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), m_layout(this, *ui)
 {
     ui->setupUi(this);
     m_errors = services.errors;
@@ -141,7 +94,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     m_settingsPath = services.settingsPath.isEmpty()
                          ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
                          : services.settingsPath;
-    applyWindowFonts();
+    m_layout.applyFonts();
     wireEvents();
     wireOtherType();
 
@@ -150,22 +103,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // The same picture as the menu entry's icon, in the title bar and the taskbar.
     setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));
 
-    // Larger than the stored layout, the lists take the room; smaller (a
-    // laptop at 150 %), the lists and the picture give some up, down to a
-    // size where every control is still whole and in reach.
-    setMinimumSize(SmallestWidth, SmallestHeight);
-    for (QWidget *control :
-         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
-          static_cast<QWidget *>(ui->FileListBox1), static_cast<QWidget *>(ui->Memo_del),
-          static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Label5),
-          static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->Button1),
-          static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Panel1),
-          static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
-          static_cast<QWidget *>(ui->Panel2), static_cast<QWidget *>(ui->ComboBox1)})
-        m_stored.insert(control, control->geometry());
-    fitTypeBox();
-    ui->Label1->setWordWrap(true);
-    ui->Label1->setWrapAtPhrases(true);
+    m_layout.takeStoredLayout();
     showFocus(ui->Memo_del, "QPlainTextEdit");
     for (QWidget *control :
          {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
@@ -189,56 +127,9 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    applyAnchors();
+    m_layout.applyAnchors();
     if (m_preview)
         m_preview->panelResized();
-}
-
-void TForm1::applyAnchors()
-{
-    const int dx = width() - StoredWidth, dy = height() - StoredHeight;
-    // Larger both ways, the picture grows to the left and down, keeping its
-    // right edge: into the room left of the right column (34 pixels) and up
-    // to a quarter of the extra width, as far as the extra height allows and
-    // never over the bottom line, whose end stays where it is.
-    const int grow = qMax(0, std::min({dy, dx / 4 + PictureRoom, dx + BottomLineClearance}));
-    const int column = qMax(0, grow - PictureRoom);
-    const int lists = dx - column;
-    // The folder list takes two fifths of the lists' extra width, the pending
-    // list (long names) the most of the rest. Narrower than stored, only the
-    // folder list, the widest, gives up width.
-    const int folders = lists < 0 ? lists : lists * 2 / 5, files = lists < 0 ? 0 : lists / 5;
-    const int pending = lists - folders - files;
-    auto place = [this](QWidget *control, int x, int y, int w, int h) {
-        const QRect stored = m_stored.value(control);
-        control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
-                             stored.height() + h);
-    };
-    place(ui->DriveComboBox1, 0, 0, folders, 0);
-    place(ui->DirectoryListBox1, 0, 0, folders, dy);
-    place(ui->FileListBox1, folders, 0, files, dy);
-    place(ui->Memo_del, folders + files, 0, pending, dy);
-    ui->Label4->move(m_stored.value(ui->Label4).topLeft() + QPoint(folders + files / 2, 0));
-    ui->Label5->move(m_stored.value(ui->Label5).topLeft() +
-                     QPoint(folders + files + pending / 2, 0));
-    // The bottom line follows the bottom, and keeps clear of the picture.
-    place(ui->Label3, 0, dy, qMin(0, dx), 0);
-    for (QWidget *right : {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
-                           static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2)})
-        right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
-    // The picture keeps its place at the right; it gives up height on a small screen.
-    place(ui->Panel2, dx - grow, 0, grow, grow > 0 ? grow : qMin(0, dy));
-    placeStatus();
-}
-
-void TForm1::placeStatus()
-{
-    // The status wraps within the room right of the choices, so no message
-    // runs past the edge or under the instructions.
-    QPoint at = m_stored.value(ui->Label1).topLeft() + QPoint(width() - StoredWidth, 0);
-    at.rx() = qMax(at.x(), ui->Panel1->geometry().right() + 7);
-    const int room = width() - at.x() - 8;
-    ui->Label1->setGeometry(at.x(), at.y(), room, qMax(ui->Label1->heightForWidth(room), 1));
 }
 
 void TForm1::refocusAfter(QWidget *pressed)
@@ -276,56 +167,6 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
     } catch (const std::exception &error) {
         m_errors->showError(QString::fromLocal8Bit(error.what()));
     }
-}
-
-void TForm1::applyWindowFonts()
-{
-    const QFont tahoma11 = windowFont(TahomaFamilies, -11);
-    QFont buttons = windowFont(HeitiFamilies, -27, true);
-    buttons.setStyleStrategy(QFont::PreferAntialias);
-
-    setFont(tahoma11);
-    ui->Label2->setFont(windowFont(TahomaFamilies, -16));
-    ui->Label1->setFont(windowFont(TahomaFamilies, -21));
-    const QFont heiti20 = windowFont(HeitiFamilies, 20, false, buttons);
-    for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
-        label->setFont(heiti20);
-    for (QWidget *files :
-         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
-          static_cast<QWidget *>(ui->FileListBox1)})
-        files->setFont(windowFont(TahomaFamilies, -17));
-    for (QWidget *button : {ui->Button1, ui->Button2}) {
-        button->setFont(buttons);
-        // Blue only while enabled: a disarmed button must look disarmed.
-        setTextColor(button, QPalette::ButtonText, Qt::blue, true);
-    }
-    ui->Panel1->setFont(windowFont(TahomaFamilies, -15));
-    ui->Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
-}
-
-void TForm1::fitTypeBox()
-{
-    // Any token (up to eight letters) shows whole: where the stored box's
-    // text field is too narrow for it, the box grows to the right by what is
-    // missing, the choices' panel with it, and the status beside them moves
-    // over.
-    QComboBox *box = ui->ComboBox1;
-    if (!m_stored.contains(box))
-        return; // still being built
-    const QRect stored = m_stored.value(box);
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.editable = true;
-    option.rect = QRect(QPoint(0, 0), stored.size());
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                     QStyle::SC_ComboBoxEditField, box);
-    // A line edit keeps 2 pixels each side of its text.
-    const int room = field.width() - 2 * 2;
-    const int missing = qMax(0, box->fontMetrics().horizontalAdvance(box->currentText()) - room);
-    box->resize(stored.width() + missing, stored.height());
-    const QRect panel = m_stored.value(ui->Panel1);
-    ui->Panel1->resize(panel.width() + missing, panel.height());
-    placeStatus();
 }
 
 void TForm1::wireEvents()
@@ -416,7 +257,7 @@ void TForm1::wireOtherType()
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_typeTried.clear(); });
-    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { fitTypeBox(); });
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { m_layout.fitTypeBox(); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -474,43 +315,13 @@ void TForm1::setVisible(bool visible)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The frame is known only once the window is on screen.
-    if (!m_outerSizeSet) {
-        m_outerSizeSet = true;
-        applyOuterSize();
-    }
+    m_layout.windowShown();
 }
 
 void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    // A window manager tells the frame it draws only once the window is
-    // mapped: fit the outer size again once it is known (or changes).
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (m_outerSizeSet && frame != m_frameSizedFor && !isMaximized() && !isFullScreen())
-        applyOuterSize();
-}
-
-void TForm1::applyOuterSize()
-{
-    // The stored outer size where the screen has room for it; else all the
-    // room the screen has, and the window kept on it.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    m_frameSizedFor = frame;
-    QSize outer(1024, 700);
-    const QScreen *shownOn = screen();
-    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
-    if (room.isValid())
-        outer = outer.boundedTo(room.size());
-    resize(width(), qMax(outer.height() - frame.height(), minimumHeight()));
-    resize(qMax(outer.width() - frame.width(), minimumWidth()), height());
-    if (room.isValid() && isVisible() && !room.contains(frameGeometry())) {
-        const QRect outerNow = frameGeometry();
-        move(qBound(room.left(), outerNow.left(),
-                    qMax(room.left(), room.right() - outerNow.width() + 1)),
-             qBound(room.top(), outerNow.top(),
-                    qMax(room.top(), room.bottom() - outerNow.height() + 1)));
-    }
+    m_layout.windowMoved();
 }
 
 void TForm1::FormShow()
@@ -529,13 +340,8 @@ void TForm1::FormShow()
     ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 
-    applyOuterSize();
-
-    ui->Panel2->resize(ui->Panel2->width(), 265);
-    ui->Panel2->resize(265, ui->Panel2->height());
-    auto *fill = new QHBoxLayout(ui->Panel2);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(ui->Image1);
+    m_layout.applyOuterSize();
+    m_layout.fillPicturePanel();
 
     restoreSettings();
 }
@@ -637,7 +443,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
     ui->Label1->setToolTip(QString());
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
     ui->Label1->setCaption(text);
-    placeStatus();
+    m_layout.placeStatus();
 }
 
 void TForm1::Button1Click()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "services.h"
+#include "windowlayout.h"
 
 #include <QColor>
 #include <QHash>
@@ -88,16 +89,11 @@ public:
     void setVisible(bool visible) override;
 
     // The client size of the stored layout: the least the window may be.
-    static constexpr int StoredWidth = 1008;
-    static constexpr int StoredHeight = 662;
-    // As small as the window goes on a small screen (1280×720 logical less
-    // a panel and the title bar): the lists and the picture give up height.
-    static constexpr int SmallestWidth = 1000;
-    // Between the right column's left edge and the picture at the stored size.
-    static constexpr int PictureRoom = 34;
-    // Between the bottom line's end and the picture at the stored size.
-    static constexpr int BottomLineClearance = 3;
-    static constexpr int SmallestHeight = 620;
+    static constexpr int StoredWidth = WindowLayout::StoredWidth;
+    static constexpr int StoredHeight = WindowLayout::StoredHeight;
+    // As small as the window goes on a small screen.
+    static constexpr int SmallestWidth = WindowLayout::SmallestWidth;
+    static constexpr int SmallestHeight = WindowLayout::SmallestHeight;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -113,7 +109,6 @@ private:
     void wireOtherType();
     void showChoiceInUse();
     QRadioButton *choiceFor(const QString &token) const;
-    void applyWindowFonts();
     void chooseType(const QString &token);
     void saveSetting(const QString &key, const QString &value);
     // A settings failure is told once a run: the next click would only repeat it.
@@ -122,12 +117,6 @@ private:
     void openNearest(const QString &folder);
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();
-    void applyOuterSize();
-    // Places the controls for the window's size, as anchors would: the three
-    // lists take the extra room, the right-hand controls keep to the right edge.
-    void applyAnchors();
-    void placeStatus();
-    void fitTypeBox();
     void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
     void showBusy(bool busy);
@@ -140,6 +129,7 @@ private:
     void stopLooks(); // the looks at the listed files, stopped and let go
 
     std::unique_ptr<Ui::TForm1> ui;
+    WindowLayout m_layout;                // of the controls in `ui`
     std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
     std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
@@ -150,8 +140,7 @@ private:
     RemovalDialogs *m_dialogs;
     QString m_settingsPath;
     QStringList m_settingsErrorsShown;
-    QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
-    QString m_typeTried;              // the fifth choice's type last tried, told once
+    QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     bool m_volumeGoneTold = false;
     // While a folder is waited for: what the status and the scan button said before.
@@ -159,8 +148,6 @@ private:
     QString m_busyCaption;
     QColor m_busyColor;
     bool m_shown = false;
-    bool m_outerSizeSet = false;
-    QSize m_frameSizedFor; // the frame the outer size was last fitted with
 };
 
 extern TForm1 *Form1;
