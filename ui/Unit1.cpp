@@ -7,7 +7,6 @@
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
-#include "inifile.h"
 #include "messages.h"
 #include "plaintext.h"
 #include "posixfiles.h"
@@ -15,6 +14,7 @@
 #include "rawpreview.h"
 #include "removal.h"
 #include "removalplan.h"
+#include "settingssession.h"
 #include "shootrules.h"
 #include "shootscan.h"
 
@@ -22,14 +22,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -42,15 +40,6 @@ TForm1 *Form1 = nullptr;
 
 const QColor TForm1::ScanColor(255, 0, 0);
 const QColor TForm1::RemovalColor(0, 128, 0);
-
-namespace
-{
-
-const QString SettingSection = QStringLiteral("Setting");
-const QString TypeKey = QStringLiteral("FileType1");
-const QString PathKey = QStringLiteral("path1");
-
-} // namespace
 
 namespace
 {
@@ -91,9 +80,11 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         m_ownDialogs = std::make_unique<QtRemovalDialogs>(this);
         m_dialogs = m_ownDialogs.get();
     }
-    m_settingsPath = services.settingsPath.isEmpty()
-                         ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
-                         : services.settingsPath;
+    m_settings = std::make_unique<SettingsSession>(services.settingsPath.isEmpty()
+                                                       ? QCoreApplication::applicationDirPath() +
+                                                             QStringLiteral("/Vantorel.ini")
+                                                       : services.settingsPath,
+                                                   m_errors);
     m_layout.applyFonts();
     wireEvents();
     wireOtherType();
@@ -348,7 +339,7 @@ void TForm1::FormShow()
 
 void TForm1::FileListBox1Click()
 {
-    saveSetting(PathKey, ui->DirectoryListBox1->directory());
+    m_settings->saveFolder(ui->DirectoryListBox1->directory());
     ui->Button2->setEnabled(false);
 }
 
@@ -410,7 +401,7 @@ void TForm1::RadioButton5Click()
 
 void TForm1::chooseType(const QString &token)
 {
-    saveSetting(TypeKey, token);
+    m_settings->saveType(token);
     ui->Button2->setEnabled(false);
     FileType = token;
 }
@@ -675,59 +666,11 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     return result;
 }
 
-void TForm1::saveSetting(const QString &key, const QString &value)
-{
-    // A refused write loses only the saving: the user is told, and the rest
-    // of the handler still happens.
-    try {
-        writeSetting(settingsPlace(m_settingsPath), SettingSection, key, value);
-    } catch (const PlatformError &error) {
-        reportSettingsError(error);
-    }
-}
-
-void TForm1::reportSettingsError(const PlatformError &error)
-{
-    const QString text = describeFailure(error.failure());
-    if (m_settingsErrorsShown.contains(text))
-        return;
-    m_settingsErrorsShown.append(text);
-    m_errors->showError(text);
-}
-
 void TForm1::restoreSettings()
 {
-    // Beside the program, or per user where the program's folder is not ours to write.
-    const SettingsPlace place = settingsPlace(m_settingsPath);
-    const IniFile ini(place.readPath);
-    QString lastPath;
-    if (QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink()) {
-        try {
-            FileType = ini.ReadString(SettingSection, TypeKey, QString());
-            // A hand-made type that is no type at all ("*", "C?2") is not used.
-            if (!isValidTypeToken(FileType))
-                FileType.clear();
-            lastPath = ini.ReadString(SettingSection, PathKey, QString());
-        } catch (const PlatformError &error) {
-            // A file that is none of ours: start as if it held nothing, and leave it be.
-            reportSettingsError(error);
-        }
-    } else {
-        // The first folder: the user's Pictures folder where there is one,
-        // else the home folder (where the original started at the first drive).
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        lastPath = displayName(QFile::encodeName(
-            !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath()));
-        try {
-            writeSetting(place, SettingSection, PathKey, lastPath);
-            writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
-        } catch (const PlatformError &error) {
-            reportSettingsError(error);
-        }
-        // The type it wrote is the type chosen: a first scan must not look
-        // for names without an extension.
-        FileType = QStringLiteral("CR2");
-    }
+    const SettingsSession::Stored stored = m_settings->restore();
+    if (stored.type)
+        FileType = *stored.type;
 
     // Choosing runs the choice's handler, which saves the token again.
     if (QRadioButton *choice = choiceFor(FileType)) {
@@ -735,7 +678,7 @@ void TForm1::restoreSettings()
             ui->ComboBox1->setCurrentText(FileType);
         choice->setChecked(true);
     }
-    openNearest(lastPath + u'/');
+    openNearest(stored.folder + u'/');
 }
 
 bool TForm1::openGivenFolder(const QByteArray &folder)

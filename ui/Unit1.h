@@ -19,6 +19,7 @@ class TForm1;
 class QLabel;
 class QRadioButton;
 class PreviewPanel;
+class SettingsSession;
 class RemovalPlanner;
 
 // Program-wide values, alive for the whole run.
@@ -84,8 +85,6 @@ public:
     // The RAW folder the last scan read, as the paths handed on begin with it.
     QString scannedRawFolder() const;
 
-    QString settingsPath() const { return m_settingsPath; }
-
     void setVisible(bool visible) override;
 
     // The client size of the stored layout: the least the window may be.
@@ -110,9 +109,6 @@ private:
     void showChoiceInUse();
     QRadioButton *choiceFor(const QString &token) const;
     void chooseType(const QString &token);
-    void saveSetting(const QString &key, const QString &value);
-    // A settings failure is told once a run: the next click would only repeat it.
-    void reportSettingsError(const class PlatformError &error);
     void restoreSettings();
     void openNearest(const QString &folder);
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
@@ -138,8 +134,7 @@ private:
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;
     RemovalDialogs *m_dialogs;
-    QString m_settingsPath;
-    QStringList m_settingsErrorsShown;
+    std::unique_ptr<SettingsSession> m_settings;
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     bool m_volumeGoneTold = false;
