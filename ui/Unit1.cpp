@@ -7,6 +7,7 @@
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
+#include "keysandclicks.h"
 #include "messages.h"
 #include "plaintext.h"
 #include "posixfiles.h"
@@ -23,9 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -108,11 +107,9 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         ui->Image1, ui->Memo_del, [this](const QString &line, int position, QString *name) {
             return previewPath(line, position, name);
         });
-    for (QWidget *button : {ui->Button1, ui->Button2})
-        button->installEventFilter(this);
-    for (QRadioButton *choice :
-         {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5})
-        choice->installEventFilter(this);
+    m_enterPresses = std::make_unique<EnterPresses>(QList<QPushButton *>{ui->Button1, ui->Button2});
+    m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
+        ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -136,12 +133,11 @@ void TForm1::refocusAfter(QWidget *pressed)
 TForm1::~TForm1()
 {
     // The controls outlive this part of the window while it is torn down:
-    // their events must not reach a half-destroyed filter.
-    for (QWidget *watched : findChildren<QWidget *>())
-        watched->removeEventFilter(this);
-    // Nor their signals: the pending list may still tell of its cursor, and
-    // the panel would ask this part of the window what the line names. It
-    // goes while the scan is still here.
+    // their clicks must not reach a half-destroyed window. Nor their signals:
+    // the pending list may still tell of its cursor, and the panel would ask
+    // this part of the window what the line names. It goes while the scan is
+    // still here.
+    m_passiveClicks.reset();
     m_preview.reset();
     stopLooks();
 }
@@ -163,10 +159,10 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
 void TForm1::wireEvents()
 {
     // Clicks on passive areas: the window's background, Label1, Label2 and
-    // Panel1 outside its choices. See eventFilter.
-    for (QObject *source : {static_cast<QObject *>(this), static_cast<QObject *>(ui->Label1),
-                            static_cast<QObject *>(ui->Label2), static_cast<QObject *>(ui->Panel1)})
-        source->installEventFilter(this);
+    // Panel1 outside its choices.
+    m_passiveClicks =
+        std::make_unique<PassiveClicks>(QList<QWidget *>{this, ui->Label1, ui->Label2, ui->Panel1},
+                                        [this] { guarded([this] { FileListBox1Click(); }); });
 
     auto click = [this] { guarded([this] { FileListBox1Click(); }); };
     connect(ui->DriveComboBox1, &DriveComboBox::Click, this, click);
@@ -249,47 +245,6 @@ void TForm1::wireOtherType()
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_typeTried.clear(); });
     connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { m_layout.fitTypeBox(); });
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter presses the focused button, as Space does.
-    if (event->type() == QEvent::KeyPress && (watched == ui->Button1 || watched == ui->Button2)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            static_cast<QPushButton *>(watched)->click();
-            return true;
-        }
-    }
-    // Tabbing into the choices lands on the checked one, where the arrows start.
-    if (event->type() == QEvent::FocusIn) {
-        auto *choice = qobject_cast<QRadioButton *>(watched);
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (choice && !choice->isChecked() &&
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            for (QRadioButton *other : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                        ui->RadioButton4, ui->RadioButton5}) {
-                if (other->isChecked()) {
-                    other->setFocus(reason);
-                    return false;
-                }
-            }
-        }
-    }
-    const bool passive =
-        watched == this || watched == ui->Label1 || watched == ui->Label2 || watched == ui->Panel1;
-    if (passive && event->type() == QEvent::MouseButtonRelease) {
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint at = mouse->position().toPoint();
-        // A click that another control ignored travels up to its parent; it
-        // counts only where the watched control itself is under the mouse,
-        // not one of its children (Label3 and the picture are not sources).
-        if (mouse->button() == Qt::LeftButton && widget->rect().contains(at) &&
-            widget->childAt(at) == nullptr)
-            guarded([this] { FileListBox1Click(); });
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::setVisible(bool visible)

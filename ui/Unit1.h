@@ -19,6 +19,9 @@ class TForm1;
 class QLabel;
 class QRadioButton;
 class PreviewPanel;
+class EnterPresses;
+class ChoiceTabbing;
+class PassiveClicks;
 class SettingsSession;
 class RemovalPlanner;
 
@@ -98,7 +101,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Runs a handler; a failure inside it is shown in the message box and the
@@ -130,6 +132,9 @@ private:
     std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<PreviewPanel> m_preview;
+    std::unique_ptr<PassiveClicks> m_passiveClicks;
+    std::unique_ptr<EnterPresses> m_enterPresses;
+    std::unique_ptr<ChoiceTabbing> m_choiceTabbing;
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;
