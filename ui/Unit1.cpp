@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -517,39 +516,14 @@ void TForm1::Button2Click()
     }
 
     // The list keeps exactly the lines not moved; the report says why.
-    QStringList remaining;
-    QList<NotMoved> notMoved;
-    QSet<QString> reported;
-    for (const QString &line : lines) {
-        if (trimPasted(line).isEmpty())
-            continue;
-        const auto it = result.byLine.constFind(line);
-        if (it != result.byLine.constEnd() && it->moved)
-            continue;
-        remaining.append(line);
-        Failure failure;
-        // A line naming a file an earlier line named is reported with that line.
-        if (it != result.byLine.constEnd() && it->sameAs < 0)
-            failure = it->failure;
-        else if (line.contains(QChar(0)))
-            failure.problem = Problem::Refused;
-        if (failure.problem != Problem::None && !reported.contains(line)) {
-            reported.insert(line);
-            notMoved.append({line, describeFailure(failure)});
-        }
-    }
-    for (const RemovalItem &sidecar : result.sidecars) {
-        if (!sidecar.moved && sidecar.failure.problem != Problem::None)
-            notMoved.append(
-                {sidecar.line, sidecarNotMovedReason(describeFailure(sidecar.failure))});
-    }
-    ui->Memo_del->setPlainText(remaining.join(u'\n'));
+    const LinesAfterRemoval after = linesAfterRemoval(lines, result);
+    ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
-    setStatus(
-        failedAll ? ScanColor : RemovalColor,
-        removalStatus(result.moved, FileType, result.stopped, anyLine, int(remaining.size())));
+    setStatus(failedAll ? ScanColor : RemovalColor,
+              removalStatus(result.moved, FileType, result.stopped, anyLine,
+                            int(after.remaining.size())));
     // The list and the status are up to date behind the report.
-    m_dialogs->reportNotMoved(notMoved);
+    m_dialogs->reportNotMoved(after.notMoved);
 }
 
 RemovalResult TForm1::MyDelFile(const QString &DFile)

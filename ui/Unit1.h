@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "removalresult.h"
 #include "services.h"
 #include "windowlayout.h"
 
 #include <QColor>
-#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -42,17 +42,6 @@ struct TForm1Services {
 };
 
 struct ShootScan;
-
-// What became of the paths handed to MyDelFile, keyed by the line each was
-// made of (the path less the RAW folder), never by position.
-struct RemovalResult {
-    bool asked = false;   // the user was asked to confirm
-    bool agreed = false;  // and said yes
-    bool stopped = false; // and then stopped the progress
-    int moved = 0;        // files now in the trash
-    QHash<QString, RemovalItem> byLine;
-    QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
-};
 
 class TForm1 : public QWidget
 {
