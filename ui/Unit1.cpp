@@ -12,7 +12,6 @@
 #include "plaintext.h"
 #include "posixfiles.h"
 #include "previewpanel.h"
-#include "rawpreview.h"
 #include "removal.h"
 #include "removalplan.h"
 #include "settingssession.h"
@@ -78,11 +77,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         m_ownDialogs = std::make_unique<QtRemovalDialogs>(this);
         m_dialogs = m_ownDialogs.get();
     }
-    m_settings = std::make_unique<SettingsSession>(services.settingsPath.isEmpty()
-                                                       ? QCoreApplication::applicationDirPath() +
-                                                             QStringLiteral("/Vantorel.ini")
-                                                       : services.settingsPath,
-                                                   m_errors);
+    m_settings = std::make_unique<SettingsSession>(services.settingsPath, m_errors);
     m_layout.applyFonts();
     wireEvents();
     wireOtherType();
@@ -134,7 +129,7 @@ TForm1::~TForm1()
     // The controls outlive this part of the window while it is torn down:
     // their clicks must not reach a half-destroyed window. Nor their signals:
     // the pending list may still tell of its cursor, and the panel would ask
-    // this part of the window what the line names. It goes while the scan is
+    // a half-destroyed window what the line names. It goes while the scan is
     // still here.
     m_passiveClicks.reset();
     m_preview.reset();

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "shootrules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,10 @@ const QString PathKey = QStringLiteral("path1");
 } // namespace
 
 SettingsSession::SettingsSession(const QString &besideProgram, ErrorReporter *errors)
-    : m_besideProgram(besideProgram), m_errors(errors)
+    : m_besideProgram(besideProgram.isEmpty()
+                          ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
+                          : besideProgram),
+      m_errors(errors)
 {
 }
 

@@ -15,8 +15,9 @@ class PlatformError;
 class SettingsSession
 {
 public:
-    // `besideProgram`: the settings file beside the program; the per-user one
-    // is used instead where that folder is not ours to write.
+    // `besideProgram`: the settings file beside the program, Vantorel.ini in
+    // the program's folder when empty; the per-user one is used instead where
+    // that folder is not ours to write.
     SettingsSession(const QString &besideProgram, ErrorReporter *errors);
 
     struct Stored {
