@@ -7,14 +7,14 @@
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
-#include "inifile.h"
+#include "keysandclicks.h"
 #include "messages.h"
 #include "plaintext.h"
 #include "posixfiles.h"
-#include "previewer.h"
-#include "rawpreview.h"
+#include "previewpanel.h"
 #include "removal.h"
 #include "removalplan.h"
+#include "settingssession.h"
 #include "shootrules.h"
 #include "shootscan.h"
 
@@ -22,25 +22,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QSet>
 #include <QSignalBlocker>
-#include <QStandardPaths>
-#include <QStyleOptionComboBox>
-#include <QTextBlock>
 #include <QTimer>
-#include <QToolTip>
 
-#include <algorithm>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -51,57 +37,6 @@ TForm1 *Form1 = nullptr;
 
 const QColor TForm1::ScanColor(255, 0, 0);
 const QColor TForm1::RemovalColor(0, 128, 0);
-
-namespace
-{
-
-const QString SettingSection = QStringLiteral("Setting");
-const QString TypeKey = QStringLiteral("FileType1");
-const QString PathKey = QStringLiteral("path1");
-
-// The window's Tahoma and 黑体, with families every Linux desktop has behind
-// them, so that no glyph draws as a box.
-const QStringList TahomaFamilies{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                                 QStringLiteral("WenQuanYi Micro Hei")};
-const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei"),
-                                QStringLiteral("WenQuanYi Micro Hei"),
-                                QStringLiteral("Noto Sans CJK SC")};
-
-// A negative height is the character height in pixels; a positive one is the
-// whole cell, so take the largest size whose line height fits in it. Line
-// height grows in proportion to the pixel size: `measured`, a font of the same
-// families that the window loads anyway, gives the proportion without loading
-// one more size.
-QFont windowFont(const QStringList &families, int height, bool bold = false,
-                 const QFont &measured = QFont())
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setBold(bold);
-    if (height < 0) {
-        font.setPixelSize(-height);
-        return font;
-    }
-    const QFont &reference = measured.pixelSize() > 0 ? measured : windowFont(families, -100);
-    const qreal perPixel = QFontMetricsF(reference).height() / reference.pixelSize();
-    int px = qMax(1, int(height / perPixel));
-    font.setPixelSize(px);
-    while (px > 1 && QFontMetrics(font).height() > height)
-        font.setPixelSize(--px);
-    return font;
-}
-
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color, bool keepDisabled)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, color);
-    palette.setColor(QPalette::Inactive, role, color);
-    if (!keepDisabled)
-        palette.setColor(QPalette::Disabled, role, color);
-    widget->setPalette(palette);
-}
-
-} // namespace
 
 namespace
 {
@@ -129,7 +64,7 @@ QStringList memoLines(const QString &text)
 }
 
 TForm1::TForm1(const TForm1Services &services, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), m_layout(this, *ui)
 {
     ui->setupUi(this);
     m_errors = services.errors;
@@ -142,10 +77,8 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         m_ownDialogs = std::make_unique<QtRemovalDialogs>(this);
         m_dialogs = m_ownDialogs.get();
     }
-    m_settingsPath = services.settingsPath.isEmpty()
-                         ? QCoreApplication::applicationDirPath() + QStringLiteral("/Vantorel.ini")
-                         : services.settingsPath;
-    applyWindowFonts();
+    m_settings = std::make_unique<SettingsSession>(services.settingsPath, m_errors);
+    m_layout.applyFonts();
     wireEvents();
     wireOtherType();
 
@@ -154,22 +87,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // The same picture as the menu entry's icon, in the title bar and the taskbar.
     setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));
 
-    // Larger than the stored layout, the lists take the room; smaller (a
-    // laptop at 150 %), the lists and the picture give some up, down to a
-    // size where every control is still whole and in reach.
-    setMinimumSize(SmallestWidth, SmallestHeight);
-    for (QWidget *control :
-         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
-          static_cast<QWidget *>(ui->FileListBox1), static_cast<QWidget *>(ui->Memo_del),
-          static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Label5),
-          static_cast<QWidget *>(ui->Label3), static_cast<QWidget *>(ui->Button1),
-          static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Panel1),
-          static_cast<QWidget *>(ui->Label1), static_cast<QWidget *>(ui->Label2),
-          static_cast<QWidget *>(ui->Panel2), static_cast<QWidget *>(ui->ComboBox1)})
-        m_stored.insert(control, control->geometry());
-    fitTypeBox();
-    ui->Label1->setWordWrap(true);
-    ui->Label1->setWrapAtPhrases(true);
+    m_layout.takeStoredLayout();
     showFocus(ui->Memo_del, "QPlainTextEdit");
     for (QWidget *control :
          {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
@@ -179,91 +97,21 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         showFocusRing(control);
     // Tab leaves the list: a tab inside a line would make it name no file.
     ui->Memo_del->setTabChangesFocus(true);
-    ui->Memo_del->viewport()->installEventFilter(this);
-    ui->Memo_del->viewport()->setMouseTracking(true);
-    m_storedPicture = ui->Image1->pixmap();
-    m_previewer = std::make_unique<Previewer>();
-    connect(m_previewer.get(), &Previewer::ready, this, &TForm1::showPreview);
-    // Whichever moved last, the cursor or the mouse, says which line is shown.
-    connect(ui->Memo_del, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        m_hovering = false;
-        markCursorLine();
-        previewCursorLine();
-    });
-    connect(ui->Memo_del, &QPlainTextEdit::textChanged, this, [this] {
-        markCursorLine();
-        previewCursorLine();
-    });
-    // A panel grown or shrunk shows its picture again at its new size, once
-    // the resizing pauses.
-    m_refit.setSingleShot(true);
-    m_refit.setInterval(150);
-    connect(&m_refit, &QTimer::timeout, this, [this] {
-        if (previewBox() == m_previewBoxShown)
-            return;
-        m_previewLine.clear();
-        previewCursorLine();
-    });
-    for (QWidget *button : {ui->Button1, ui->Button2})
-        button->installEventFilter(this);
-    for (QRadioButton *choice :
-         {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5})
-        choice->installEventFilter(this);
+    m_preview = std::make_unique<PreviewPanel>(
+        ui->Image1, ui->Memo_del, [this](const QString &line, int position, QString *name) {
+            return previewPath(line, position, name);
+        });
+    m_enterPresses = std::make_unique<EnterPresses>(QList<QPushButton *>{ui->Button1, ui->Button2});
+    m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
+        ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    applyAnchors();
-    if (m_previewer)
-        m_refit.start();
-}
-
-void TForm1::applyAnchors()
-{
-    const int dx = width() - StoredWidth, dy = height() - StoredHeight;
-    // Larger both ways, the picture grows to the left and down, keeping its
-    // right edge: into the room left of the right column (34 pixels) and up
-    // to a quarter of the extra width, as far as the extra height allows and
-    // never over the bottom line, whose end stays where it is.
-    const int grow = qMax(0, std::min({dy, dx / 4 + PictureRoom, dx + BottomLineClearance}));
-    const int column = qMax(0, grow - PictureRoom);
-    const int lists = dx - column;
-    // The folder list takes two fifths of the lists' extra width, the pending
-    // list (long names) the most of the rest. Narrower than stored, only the
-    // folder list, the widest, gives up width.
-    const int folders = lists < 0 ? lists : lists * 2 / 5, files = lists < 0 ? 0 : lists / 5;
-    const int pending = lists - folders - files;
-    auto place = [this](QWidget *control, int x, int y, int w, int h) {
-        const QRect stored = m_stored.value(control);
-        control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
-                             stored.height() + h);
-    };
-    place(ui->DriveComboBox1, 0, 0, folders, 0);
-    place(ui->DirectoryListBox1, 0, 0, folders, dy);
-    place(ui->FileListBox1, folders, 0, files, dy);
-    place(ui->Memo_del, folders + files, 0, pending, dy);
-    ui->Label4->move(m_stored.value(ui->Label4).topLeft() + QPoint(folders + files / 2, 0));
-    ui->Label5->move(m_stored.value(ui->Label5).topLeft() +
-                     QPoint(folders + files + pending / 2, 0));
-    // The bottom line follows the bottom, and keeps clear of the picture.
-    place(ui->Label3, 0, dy, qMin(0, dx), 0);
-    for (QWidget *right : {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2),
-                           static_cast<QWidget *>(ui->Panel1), static_cast<QWidget *>(ui->Label2)})
-        right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
-    // The picture keeps its place at the right; it gives up height on a small screen.
-    place(ui->Panel2, dx - grow, 0, grow, grow > 0 ? grow : qMin(0, dy));
-    placeStatus();
-}
-
-void TForm1::placeStatus()
-{
-    // The status wraps within the room right of the choices, so no message
-    // runs past the edge or under the instructions.
-    QPoint at = m_stored.value(ui->Label1).topLeft() + QPoint(width() - StoredWidth, 0);
-    at.rx() = qMax(at.x(), ui->Panel1->geometry().right() + 7);
-    const int room = width() - at.x() - 8;
-    ui->Label1->setGeometry(at.x(), at.y(), room, qMax(ui->Label1->heightForWidth(room), 1));
+    m_layout.applyAnchors();
+    if (m_preview)
+        m_preview->panelResized();
 }
 
 void TForm1::refocusAfter(QWidget *pressed)
@@ -279,11 +127,12 @@ void TForm1::refocusAfter(QWidget *pressed)
 TForm1::~TForm1()
 {
     // The controls outlive this part of the window while it is torn down:
-    // their events must not reach a half-destroyed filter.
-    for (QWidget *watched : findChildren<QWidget *>())
-        watched->removeEventFilter(this);
-    // Nor their signals: the pending list may still tell of its cursor.
-    ui->Memo_del->disconnect(this);
+    // their clicks must not reach a half-destroyed window. Nor their signals:
+    // the pending list may still tell of its cursor, and the panel would ask
+    // a half-destroyed window what the line names. It goes while the scan is
+    // still here.
+    m_passiveClicks.reset();
+    m_preview.reset();
     stopLooks();
 }
 
@@ -301,63 +150,13 @@ template <typename Handler> void TForm1::guarded(Handler &&handler)
     }
 }
 
-void TForm1::applyWindowFonts()
-{
-    const QFont tahoma11 = windowFont(TahomaFamilies, -11);
-    QFont buttons = windowFont(HeitiFamilies, -27, true);
-    buttons.setStyleStrategy(QFont::PreferAntialias);
-
-    setFont(tahoma11);
-    ui->Label2->setFont(windowFont(TahomaFamilies, -16));
-    ui->Label1->setFont(windowFont(TahomaFamilies, -21));
-    const QFont heiti20 = windowFont(HeitiFamilies, 20, false, buttons);
-    for (QWidget *label : {ui->Label3, ui->Label4, ui->Label5})
-        label->setFont(heiti20);
-    for (QWidget *files :
-         {static_cast<QWidget *>(ui->DriveComboBox1), static_cast<QWidget *>(ui->DirectoryListBox1),
-          static_cast<QWidget *>(ui->FileListBox1)})
-        files->setFont(windowFont(TahomaFamilies, -17));
-    for (QWidget *button : {ui->Button1, ui->Button2}) {
-        button->setFont(buttons);
-        // Blue only while enabled: a disarmed button must look disarmed.
-        setTextColor(button, QPalette::ButtonText, Qt::blue, true);
-    }
-    ui->Panel1->setFont(windowFont(TahomaFamilies, -15));
-    ui->Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
-}
-
-void TForm1::fitTypeBox()
-{
-    // Any token (up to eight letters) shows whole: where the stored box's
-    // text field is too narrow for it, the box grows to the right by what is
-    // missing, the choices' panel with it, and the status beside them moves
-    // over.
-    QComboBox *box = ui->ComboBox1;
-    if (!m_stored.contains(box))
-        return; // still being built
-    const QRect stored = m_stored.value(box);
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.editable = true;
-    option.rect = QRect(QPoint(0, 0), stored.size());
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                     QStyle::SC_ComboBoxEditField, box);
-    // A line edit keeps 2 pixels each side of its text.
-    const int room = field.width() - 2 * 2;
-    const int missing = qMax(0, box->fontMetrics().horizontalAdvance(box->currentText()) - room);
-    box->resize(stored.width() + missing, stored.height());
-    const QRect panel = m_stored.value(ui->Panel1);
-    ui->Panel1->resize(panel.width() + missing, panel.height());
-    placeStatus();
-}
-
 void TForm1::wireEvents()
 {
     // Clicks on passive areas: the window's background, Label1, Label2 and
-    // Panel1 outside its choices. See eventFilter.
-    for (QObject *source : {static_cast<QObject *>(this), static_cast<QObject *>(ui->Label1),
-                            static_cast<QObject *>(ui->Label2), static_cast<QObject *>(ui->Panel1)})
-        source->installEventFilter(this);
+    // Panel1 outside its choices.
+    m_passiveClicks =
+        std::make_unique<PassiveClicks>(QList<QWidget *>{this, ui->Label1, ui->Label2, ui->Panel1},
+                                        [this] { guarded([this] { FileListBox1Click(); }); });
 
     auto click = [this] { guarded([this] { FileListBox1Click(); }); };
     connect(ui->DriveComboBox1, &DriveComboBox::Click, this, click);
@@ -439,79 +238,7 @@ void TForm1::wireOtherType()
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, picked);
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_typeTried.clear(); });
-    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { fitTypeBox(); });
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter presses the focused button, as Space does.
-    if (event->type() == QEvent::KeyPress && (watched == ui->Button1 || watched == ui->Button2)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            static_cast<QPushButton *>(watched)->click();
-            return true;
-        }
-    }
-    // Tabbing into the choices lands on the checked one, where the arrows start.
-    if (event->type() == QEvent::FocusIn) {
-        auto *choice = qobject_cast<QRadioButton *>(watched);
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (choice && !choice->isChecked() &&
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            for (QRadioButton *other : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                        ui->RadioButton4, ui->RadioButton5}) {
-                if (other->isChecked()) {
-                    other->setFocus(reason);
-                    return false;
-                }
-            }
-        }
-    }
-    // The line under the mouse is previewed; moving off the lines returns to the cursor's.
-    if (watched == ui->Memo_del->viewport() &&
-        (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
-        QString hovered;
-        int position = -1;
-        bool over = false;
-        if (event->type() == QEvent::MouseMove) {
-            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QTextCursor cursor = ui->Memo_del->cursorForPosition(at);
-            const QRect line = ui->Memo_del->cursorRect(cursor);
-            over = at.y() >= line.top() && at.y() <= line.bottom();
-            hovered = cursor.block().text();
-            position = cursor.blockNumber();
-        }
-        m_hovering = over;
-        if (over)
-            previewLine(hovered, position);
-        else
-            previewCursorLine();
-    }
-    // A line's whole name, however narrow the list.
-    if (event->type() == QEvent::ToolTip && watched == ui->Memo_del->viewport()) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const QTextCursor cursor = ui->Memo_del->cursorForPosition(help->pos());
-        const QString line = cursor.block().text();
-        if (line.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), plainToolTip(line), ui->Memo_del);
-        return true;
-    }
-    const bool passive =
-        watched == this || watched == ui->Label1 || watched == ui->Label2 || watched == ui->Panel1;
-    if (passive && event->type() == QEvent::MouseButtonRelease) {
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint at = mouse->position().toPoint();
-        // A click that another control ignored travels up to its parent; it
-        // counts only where the watched control itself is under the mouse,
-        // not one of its children (Label3 and the picture are not sources).
-        if (mouse->button() == Qt::LeftButton && widget->rect().contains(at) &&
-            widget->childAt(at) == nullptr)
-            guarded([this] { FileListBox1Click(); });
-    }
-    return QWidget::eventFilter(watched, event);
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, [this] { m_layout.fitTypeBox(); });
 }
 
 void TForm1::setVisible(bool visible)
@@ -528,43 +255,13 @@ void TForm1::setVisible(bool visible)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The frame is known only once the window is on screen.
-    if (!m_outerSizeSet) {
-        m_outerSizeSet = true;
-        applyOuterSize();
-    }
+    m_layout.windowShown();
 }
 
 void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    // A window manager tells the frame it draws only once the window is
-    // mapped: fit the outer size again once it is known (or changes).
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (m_outerSizeSet && frame != m_frameSizedFor && !isMaximized() && !isFullScreen())
-        applyOuterSize();
-}
-
-void TForm1::applyOuterSize()
-{
-    // The stored outer size where the screen has room for it; else all the
-    // room the screen has, and the window kept on it.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    m_frameSizedFor = frame;
-    QSize outer(1024, 700);
-    const QScreen *shownOn = screen();
-    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
-    if (room.isValid())
-        outer = outer.boundedTo(room.size());
-    resize(width(), qMax(outer.height() - frame.height(), minimumHeight()));
-    resize(qMax(outer.width() - frame.width(), minimumWidth()), height());
-    if (room.isValid() && isVisible() && !room.contains(frameGeometry())) {
-        const QRect outerNow = frameGeometry();
-        move(qBound(room.left(), outerNow.left(),
-                    qMax(room.left(), room.right() - outerNow.width() + 1)),
-             qBound(room.top(), outerNow.top(),
-                    qMax(room.top(), room.bottom() - outerNow.height() + 1)));
-    }
+    m_layout.windowMoved();
 }
 
 void TForm1::FormShow()
@@ -583,20 +280,15 @@ void TForm1::FormShow()
     ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 
-    applyOuterSize();
-
-    ui->Panel2->resize(ui->Panel2->width(), 265);
-    ui->Panel2->resize(265, ui->Panel2->height());
-    auto *fill = new QHBoxLayout(ui->Panel2);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(ui->Image1);
+    m_layout.applyOuterSize();
+    m_layout.fillPicturePanel();
 
     restoreSettings();
 }
 
 void TForm1::FileListBox1Click()
 {
-    saveSetting(PathKey, ui->DirectoryListBox1->directory());
+    m_settings->saveFolder(ui->DirectoryListBox1->directory());
     ui->Button2->setEnabled(false);
 }
 
@@ -658,7 +350,7 @@ void TForm1::RadioButton5Click()
 
 void TForm1::chooseType(const QString &token)
 {
-    saveSetting(TypeKey, token);
+    m_settings->saveType(token);
     ui->Button2->setEnabled(false);
     FileType = token;
 }
@@ -691,7 +383,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
     ui->Label1->setToolTip(QString());
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
     ui->Label1->setCaption(text);
-    placeStatus();
+    m_layout.placeStatus();
 }
 
 void TForm1::Button1Click()
@@ -755,16 +447,7 @@ void TForm1::forgetScan()
     m_linePlanner.reset();
     stopLooks();
     m_scan.reset();
-    m_previewLine.clear();
-    previewCursorLine();
-}
-
-void TForm1::previewCursorLine()
-{
-    if (!m_hovering) {
-        const QTextCursor cursor = ui->Memo_del->textCursor();
-        previewLine(cursor.block().text(), cursor.blockNumber());
-    }
+    m_preview->forget();
 }
 
 QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
@@ -782,91 +465,6 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
         return {};
     *name = m_scan->raw.names.shown(plan.entry);
     return joinedPath(m_scan->raw.path, m_scan->raw.names.at(plan.entry).toByteArray());
-}
-
-void TForm1::previewLine(const QString &line, int position)
-{
-    if (line == m_previewLine && !m_previewLine.isNull())
-        return;
-    m_previewLine = line.isNull() ? QStringLiteral("") : line;
-    QString name;
-    const QByteArray path = previewPath(line, position, &name);
-    if (path.isEmpty()) {
-        m_previewer->cancel();
-        showStoredPicture();
-        return;
-    }
-    m_previewName = name;
-    // The picture shown stays until the next is read: no flicker between lines.
-    m_previewBoxShown = previewBox();
-    m_previewer->request(path, m_previewBoxShown);
-}
-
-int TForm1::captionHeight() const
-{
-    return ui->Image1->fontMetrics().height() + 4;
-}
-
-QSize TForm1::previewBox() const
-{
-    // The picture above, its caption line below.
-    const QSize room(ui->Image1->width(), qMax(1, ui->Image1->height() - captionHeight()));
-    return (QSizeF(room) * ui->Image1->devicePixelRatioF()).toSize();
-}
-
-void TForm1::showPreview(const RawPreview &preview)
-{
-    if (preview.picture.isNull()) {
-        showStoredPicture();
-        return;
-    }
-    // Fitted and centred above its caption, on the panel, whose picture
-    // fills it edge to edge.
-    const qreal ratio = ui->Image1->devicePixelRatioF();
-    QPixmap canvas((QSizeF(ui->Image1->size()) * ratio).toSize());
-    canvas.setDevicePixelRatio(ratio);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    QImage picture = preview.picture;
-    picture.setDevicePixelRatio(ratio);
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QSizeF room(ui->Image1->width(), ui->Image1->height() - captionHeight());
-    painter.drawImage(
-        QPointF((room.width() - shown.width()) / 2, (room.height() - shown.height()) / 2), picture);
-    // The caption is drawn as text, never read as markup; a long name loses its middle.
-    painter.setFont(ui->Image1->font());
-    painter.setPen(ui->Image1->palette().color(QPalette::WindowText));
-    const QRect line(2, ui->Image1->height() - captionHeight(), ui->Image1->width() - 4,
-                     captionHeight());
-    const QString caption = ui->Image1->fontMetrics().elidedText(
-        previewCaption(m_previewName, preview.captured), Qt::ElideMiddle, line.width());
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
-    painter.end();
-    ui->Image1->setPixmap(canvas);
-    // Said to a screen reader too: the picture's own words.
-    ui->Image1->setAccessibleDescription(caption);
-    ui->Image1->setToolTip(
-        plainToolTip(previewTooltip(m_previewName, preview.size, preview.captured)));
-}
-
-void TForm1::markCursorLine()
-{
-    // The line the picture belongs to stands out, as an editor's current line does.
-    QTextEdit::ExtraSelection line;
-    QColor colour = ui->Memo_del->palette().color(QPalette::Active, QPalette::Highlight);
-    colour.setAlpha(64);
-    line.format.setBackground(colour);
-    line.format.setProperty(QTextFormat::FullWidthSelection, true);
-    line.cursor = ui->Memo_del->textCursor();
-    line.cursor.clearSelection();
-    ui->Memo_del->setExtraSelections({line});
-}
-
-void TForm1::showStoredPicture()
-{
-    ui->Image1->setAccessibleDescription(QString());
-    ui->Image1->setPixmap(m_storedPicture);
-    ui->Image1->setToolTip(QString());
 }
 
 QString TForm1::scannedRawFolder() const
@@ -912,39 +510,14 @@ void TForm1::Button2Click()
     }
 
     // The list keeps exactly the lines not moved; the report says why.
-    QStringList remaining;
-    QList<NotMoved> notMoved;
-    QSet<QString> reported;
-    for (const QString &line : lines) {
-        if (trimPasted(line).isEmpty())
-            continue;
-        const auto it = result.byLine.constFind(line);
-        if (it != result.byLine.constEnd() && it->moved)
-            continue;
-        remaining.append(line);
-        Failure failure;
-        // A line naming a file an earlier line named is reported with that line.
-        if (it != result.byLine.constEnd() && it->sameAs < 0)
-            failure = it->failure;
-        else if (line.contains(QChar(0)))
-            failure.problem = Problem::Refused;
-        if (failure.problem != Problem::None && !reported.contains(line)) {
-            reported.insert(line);
-            notMoved.append({line, describeFailure(failure)});
-        }
-    }
-    for (const RemovalItem &sidecar : result.sidecars) {
-        if (!sidecar.moved && sidecar.failure.problem != Problem::None)
-            notMoved.append(
-                {sidecar.line, sidecarNotMovedReason(describeFailure(sidecar.failure))});
-    }
-    ui->Memo_del->setPlainText(remaining.join(u'\n'));
+    const LinesAfterRemoval after = linesAfterRemoval(lines, result);
+    ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
-    setStatus(
-        failedAll ? ScanColor : RemovalColor,
-        removalStatus(result.moved, FileType, result.stopped, anyLine, int(remaining.size())));
+    setStatus(failedAll ? ScanColor : RemovalColor,
+              removalStatus(result.moved, FileType, result.stopped, anyLine,
+                            int(after.remaining.size())));
     // The list and the status are up to date behind the report.
-    m_dialogs->reportNotMoved(notMoved);
+    m_dialogs->reportNotMoved(after.notMoved);
 }
 
 RemovalResult TForm1::MyDelFile(const QString &DFile)
@@ -1016,59 +589,11 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
     return result;
 }
 
-void TForm1::saveSetting(const QString &key, const QString &value)
-{
-    // A refused write loses only the saving: the user is told, and the rest
-    // of the handler still happens.
-    try {
-        writeSetting(settingsPlace(m_settingsPath), SettingSection, key, value);
-    } catch (const PlatformError &error) {
-        reportSettingsError(error);
-    }
-}
-
-void TForm1::reportSettingsError(const PlatformError &error)
-{
-    const QString text = describeFailure(error.failure());
-    if (m_settingsErrorsShown.contains(text))
-        return;
-    m_settingsErrorsShown.append(text);
-    m_errors->showError(text);
-}
-
 void TForm1::restoreSettings()
 {
-    // Beside the program, or per user where the program's folder is not ours to write.
-    const SettingsPlace place = settingsPlace(m_settingsPath);
-    const IniFile ini(place.readPath);
-    QString lastPath;
-    if (QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink()) {
-        try {
-            FileType = ini.ReadString(SettingSection, TypeKey, QString());
-            // A hand-made type that is no type at all ("*", "C?2") is not used.
-            if (!isValidTypeToken(FileType))
-                FileType.clear();
-            lastPath = ini.ReadString(SettingSection, PathKey, QString());
-        } catch (const PlatformError &error) {
-            // A file that is none of ours: start as if it held nothing, and leave it be.
-            reportSettingsError(error);
-        }
-    } else {
-        // The first folder: the user's Pictures folder where there is one,
-        // else the home folder (where the original started at the first drive).
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        lastPath = displayName(QFile::encodeName(
-            !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath()));
-        try {
-            writeSetting(place, SettingSection, PathKey, lastPath);
-            writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
-        } catch (const PlatformError &error) {
-            reportSettingsError(error);
-        }
-        // The type it wrote is the type chosen: a first scan must not look
-        // for names without an extension.
-        FileType = QStringLiteral("CR2");
-    }
+    const SettingsSession::Stored stored = m_settings->restore();
+    if (stored.type)
+        FileType = *stored.type;
 
     // Choosing runs the choice's handler, which saves the token again.
     if (QRadioButton *choice = choiceFor(FileType)) {
@@ -1076,7 +601,7 @@ void TForm1::restoreSettings()
             ui->ComboBox1->setCurrentText(FileType);
         choice->setChecked(true);
     }
-    openNearest(lastPath + u'/');
+    openNearest(stored.folder + u'/');
 }
 
 bool TForm1::openGivenFolder(const QByteArray &folder)

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "removalresult.h"
 #include "services.h"
+#include "windowlayout.h"
 
 #include <QColor>
-#include <QHash>
-#include <QPixmap>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,9 +18,12 @@ class TForm1;
 
 class QLabel;
 class QRadioButton;
-class Previewer;
+class PreviewPanel;
+class EnterPresses;
+class ChoiceTabbing;
+class PassiveClicks;
+class SettingsSession;
 class RemovalPlanner;
-struct RawPreview;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -40,17 +42,6 @@ struct TForm1Services {
 };
 
 struct ShootScan;
-
-// What became of the paths handed to MyDelFile, keyed by the line each was
-// made of (the path less the RAW folder), never by position.
-struct RemovalResult {
-    bool asked = false;   // the user was asked to confirm
-    bool agreed = false;  // and said yes
-    bool stopped = false; // and then stopped the progress
-    int moved = 0;        // files now in the trash
-    QHash<QString, RemovalItem> byLine;
-    QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
-};
 
 class TForm1 : public QWidget
 {
@@ -86,27 +77,19 @@ public:
     // The RAW folder the last scan read, as the paths handed on begin with it.
     QString scannedRawFolder() const;
 
-    QString settingsPath() const { return m_settingsPath; }
-
     void setVisible(bool visible) override;
 
     // The client size of the stored layout: the least the window may be.
-    static constexpr int StoredWidth = 1008;
-    static constexpr int StoredHeight = 662;
-    // As small as the window goes on a small screen (1280×720 logical less
-    // a panel and the title bar): the lists and the picture give up height.
-    static constexpr int SmallestWidth = 1000;
-    // Between the right column's left edge and the picture at the stored size.
-    static constexpr int PictureRoom = 34;
-    // Between the bottom line's end and the picture at the stored size.
-    static constexpr int BottomLineClearance = 3;
-    static constexpr int SmallestHeight = 620;
+    static constexpr int StoredWidth = WindowLayout::StoredWidth;
+    static constexpr int StoredHeight = WindowLayout::StoredHeight;
+    // As small as the window goes on a small screen.
+    static constexpr int SmallestWidth = WindowLayout::SmallestWidth;
+    static constexpr int SmallestHeight = WindowLayout::SmallestHeight;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Runs a handler; a failure inside it is shown in the message box and the
@@ -116,58 +99,37 @@ private:
     void wireOtherType();
     void showChoiceInUse();
     QRadioButton *choiceFor(const QString &token) const;
-    void applyWindowFonts();
     void chooseType(const QString &token);
-    void saveSetting(const QString &key, const QString &value);
-    // A settings failure is told once a run: the next click would only repeat it.
-    void reportSettingsError(const class PlatformError &error);
     void restoreSettings();
     void openNearest(const QString &folder);
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();
-    void applyOuterSize();
-    // Places the controls for the window's size, as anchors would: the three
-    // lists take the extra room, the right-hand controls keep to the right edge.
-    void applyAnchors();
-    void placeStatus();
-    void fitTypeBox();
     void refocusAfter(QWidget *pressed);
     void setStatus(const QColor &color, const QString &text);
     void showBusy(bool busy);
     QString jpgFolder() const;
-    // The picture panel: the RAW file the cursor's line (or the line under
-    // the mouse) names, resolved as the removal resolves it.
-    void previewCursorLine();
-    // `position`: the line's place in the list (from 0).
-    void previewLine(const QString &line, int position);
+    // The file a line of the pending list names for the picture panel
+    // (`position`: the line's place in the list, from 0), resolved as the
+    // removal resolves it.
     QByteArray previewPath(const QString &line, int position, QString *name);
-    void showPreview(const RawPreview &preview);
-    QSize previewBox() const; // the picture's room on the panel, in device pixels
-    int captionHeight() const;
-    void showStoredPicture();
-    void markCursorLine();
     void forgetScan();
     void stopLooks(); // the looks at the listed files, stopped and let go
 
     std::unique_ptr<Ui::TForm1> ui;
+    WindowLayout m_layout;                // of the controls in `ui`
     std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
     std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
-    std::unique_ptr<Previewer> m_previewer;
-    QPixmap m_storedPicture;
-    QString m_previewLine;   // the line the panel is for
-    QString m_previewName;   // and the file's name, as shown
-    QSize m_previewBoxShown; // and the room it was asked for
-    QTimer m_refit;          // fits the picture to a panel resized
-    bool m_hovering = false; // the mouse is over a line of the pending list
+    std::unique_ptr<PreviewPanel> m_preview;
+    std::unique_ptr<PassiveClicks> m_passiveClicks;
+    std::unique_ptr<EnterPresses> m_enterPresses;
+    std::unique_ptr<ChoiceTabbing> m_choiceTabbing;
     std::unique_ptr<ErrorReporter> m_ownErrors;
     std::unique_ptr<RemovalDialogs> m_ownDialogs;
     ErrorReporter *m_errors;
     RemovalDialogs *m_dialogs;
-    QString m_settingsPath;
-    QStringList m_settingsErrorsShown;
-    QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
-    QString m_typeTried;              // the fifth choice's type last tried, told once
+    std::unique_ptr<SettingsSession> m_settings;
+    QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     bool m_volumeGoneTold = false;
     // While a folder is waited for: what the status and the scan button said before.
@@ -175,8 +137,6 @@ private:
     QString m_busyCaption;
     QColor m_busyColor;
     bool m_shown = false;
-    bool m_outerSizeSet = false;
-    QSize m_frameSizedFor; // the frame the outer size was last fitted with
 };
 
 extern TForm1 *Form1;

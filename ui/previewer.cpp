@@ -130,19 +130,31 @@ Previewer::Previewer(QObject *parent) : QObject(parent), m_shared(std::make_shar
 {
     qRegisterMetaType<RawPreview>();
     m_shared->receiver = this;
-    std::thread([shared = m_shared] { shared->run(); }).detach();
+    m_reader = std::thread([shared = m_shared] { shared->run(); });
 }
 
 Previewer::~Previewer()
 {
-    std::unique_lock guard(m_shared->lock);
-    m_shared->receiver = nullptr;
-    m_shared->stop = true;
-    m_shared->wanted = 0;
-    m_shared->next.reset();
-    m_shared->wake.notify_one();
-    // The reader owns a share of the state, so it may outlive this object.
-    m_shared->finished.wait_for(guard, std::chrono::seconds(2), [this] { return m_shared->done; });
+    bool ended = false;
+    {
+        std::unique_lock guard(m_shared->lock);
+        m_shared->receiver = nullptr;
+        m_shared->stop = true;
+        m_shared->wanted = 0;
+        m_shared->next.reset();
+        m_shared->wake.notify_one();
+        ended = m_shared->finished.wait_for(guard, std::chrono::seconds(2),
+                                            [this] { return m_shared->done; });
+    }
+    // A reader that has ended is joined: no thread of ours runs on unseen
+    // once the window is gone. One held by a read that does not come back (a
+    // dead network mount) would hold the window's closing as long: it is let
+    // go instead. It can do no harm then: it owns its share of the state, and
+    // with the receiver cleared it posts to nothing.
+    if (ended)
+        m_reader.join();
+    else
+        m_reader.detach();
 }
 
 void Previewer::request(const QByteArray &path, QSize box)

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <memory>
+#include <thread>
 
 // Reads RAW previews on a thread of its own, so that the window never waits
 // for a disk or a card. Only the newest request counts: one asked while
@@ -18,8 +19,9 @@ class Previewer : public QObject
     Q_OBJECT
 public:
     explicit Previewer(QObject *parent = nullptr);
-    // Waits a moment for a file being read; a read that hangs (a dead network
-    // mount) is left to finish on its own, and its result goes nowhere.
+    // Waits a moment for a file being read, and then for the reader to end;
+    // a read that hangs (a dead network mount) is left to finish on its own,
+    // and its result goes nowhere.
     ~Previewer() override;
 
     // Asks for the preview of `path` fitted into `box`; ready() follows.
@@ -35,5 +37,6 @@ private:
     void deliver(quint64 number, const RawPreview &preview);
 
     std::shared_ptr<Shared> m_shared;
+    std::thread m_reader;
     quint64 m_number = 0; // of the request that counts; the window's thread only
 };

@@ -115,6 +115,7 @@ private slots:
     void refusalChangesNothing();
     void troubledVolumes_data();
     void troubledVolumes();
+    void linesLeftAfterRemoval();
 
 private:
     void makeForm();
@@ -649,6 +650,47 @@ void TestRemoval::troubledVolumes()
     QCOMPARE(entriesOf(trash + "/files"), QByteArrayList{});
     QCOMPARE(entriesOf(trash + "/info"), QByteArrayList{});
     QVERIFY(entriesOf(trashFiles()).isEmpty());
+}
+
+// ------------------------------------------------------------------ lines left
+
+void TestRemoval::linesLeftAfterRemoval()
+{
+    // From a removal's result alone, no window: the lines that stay, in their
+    // order, and each reason told once.
+    auto item = [](const QString &line, bool moved, Problem problem, qsizetype sameAs = -1) {
+        RemovalItem made;
+        made.line = line;
+        made.moved = moved;
+        made.failure.problem = problem;
+        made.sameAs = sameAs;
+        return made;
+    };
+    RemovalResult result;
+    result.moved = 2;
+    result.byLine.insert("a.CR2", item("a.CR2", true, Problem::None));
+    result.byLine.insert("b.CR2", item("b.CR2", false, Problem::Gone));
+    // Names b.CR2's file: that line says why.
+    result.byLine.insert("B.CR2", item("B.CR2", false, Problem::Gone, 1));
+    result.byLine.insert("c.CR2", item("c.CR2", false, Problem::None));
+    result.sidecars = {item("a.xmp", false, Problem::NotMoved), item("a.pp3", true, Problem::None)};
+    const QString withNul = QStringLiteral("e") + QChar(0) + QStringLiteral("x.CR2");
+    const QStringList lines{"a.CR2", "",      "b.CR2", "B.CR2", "b.CR2",
+                            "c.CR2", withNul, " \t ",  "f.CR2"};
+
+    const LinesAfterRemoval after = linesAfterRemoval(lines, result);
+
+    QCOMPARE(after.remaining, (QStringList{"b.CR2", "B.CR2", "b.CR2", "c.CR2", withNul, "f.CR2"}));
+    QStringList told, why;
+    for (const NotMoved &notMoved : after.notMoved) {
+        told.append(notMoved.line);
+        why.append(notMoved.reason);
+    }
+    QCOMPARE(told, (QStringList{"b.CR2", withNul, "a.xmp"}));
+    QCOMPARE(why, (QStringList{describeFailure(Failure{Problem::Gone, 0, {}, -1}),
+                               describeFailure(Failure{Problem::Refused, 0, {}, -1}),
+                               sidecarNotMovedReason(
+                                   describeFailure(Failure{Problem::NotMoved, 0, {}, -1}))}));
 }
 
 QTEST_MAIN(TestRemoval)

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "services.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What became of the paths handed to MyDelFile, keyed by the line each was
+// made of (the path less the RAW folder), never by position.
+struct RemovalResult {
+    bool asked = false;   // the user was asked to confirm
+    bool agreed = false;  // and said yes
+    bool stopped = false; // and then stopped the progress
+    int moved = 0;        // files now in the trash
+    QHash<QString, RemovalItem> byLine;
+    QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
+};
+
+// The pending list after a removal, and the report of what stayed.
+struct LinesAfterRemoval {
+    QStringList remaining;    // exactly the lines not moved, blank ones left out
+    QList<NotMoved> notMoved; // each line that stayed for a reason, once, and each sidecar
+};
+
+LinesAfterRemoval linesAfterRemoval(const QStringList &lines, const RemovalResult &result);

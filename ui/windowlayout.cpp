@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windowlayout.h"
+
+#include "ui_Unit1.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
+namespace
+{
+
+// The window's Tahoma and 黑体, with families every Linux desktop has behind
+// them, so that no glyph draws as a box.
+const QStringList TahomaFamilies{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                 QStringLiteral("WenQuanYi Micro Hei")};
+const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")};
+
+// A negative height is the character height in pixels; a positive one is the
+// whole cell, so take the largest size whose line height fits in it. Line
+// height grows in proportion to the pixel size: `measured`, a font of the same
+// families that the window loads anyway, gives the proportion without loading
+// one more size.
+QFont windowFont(const QStringList &families, int height, bool bold = false,
+                 const QFont &measured = QFont())
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setBold(bold);
+    if (height < 0) {
+        font.setPixelSize(-height);
+        return font;
+    }
+    const QFont &reference = measured.pixelSize() > 0 ? measured : windowFont(families, -100);
+    const qreal perPixel = QFontMetricsF(reference).height() / reference.pixelSize();
+    int px = qMax(1, int(height / perPixel));
+    font.setPixelSize(px);
+    while (px > 1 && QFontMetrics(font).height() > height)
+        font.setPixelSize(--px);
+    return font;
+}
+
+} // namespace
+
+void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color, bool keepDisabled)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+    if (!keepDisabled)
+        palette.setColor(QPalette::Disabled, role, color);
+    widget->setPalette(palette);
+}
+
+WindowLayout::WindowLayout(QWidget *window, const Ui::TForm1 &ui) : m_window(window), m_ui(ui) {}
+
+void WindowLayout::applyFonts()
+{
+    const QFont tahoma11 = windowFont(TahomaFamilies, -11);
+    QFont buttons = windowFont(HeitiFamilies, -27, true);
+    buttons.setStyleStrategy(QFont::PreferAntialias);
+
+    m_window->setFont(tahoma11);
+    m_ui.Label2->setFont(windowFont(TahomaFamilies, -16));
+    m_ui.Label1->setFont(windowFont(TahomaFamilies, -21));
+    const QFont heiti20 = windowFont(HeitiFamilies, 20, false, buttons);
+    for (QWidget *label : {m_ui.Label3, m_ui.Label4, m_ui.Label5})
+        label->setFont(heiti20);
+    for (QWidget *files : {static_cast<QWidget *>(m_ui.DriveComboBox1),
+                           static_cast<QWidget *>(m_ui.DirectoryListBox1),
+                           static_cast<QWidget *>(m_ui.FileListBox1)})
+        files->setFont(windowFont(TahomaFamilies, -17));
+    for (QWidget *button : {m_ui.Button1, m_ui.Button2}) {
+        button->setFont(buttons);
+        // Blue only while enabled: a disarmed button must look disarmed.
+        setTextColor(button, QPalette::ButtonText, Qt::blue, true);
+    }
+    m_ui.Panel1->setFont(windowFont(TahomaFamilies, -15));
+    m_ui.Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
+}
+
+void WindowLayout::takeStoredLayout()
+{
+    // Larger than the stored layout, the lists take the room; smaller (a
+    // laptop at 150 %), the lists and the picture give some up, down to a
+    // size where every control is still whole and in reach.
+    m_window->setMinimumSize(SmallestWidth, SmallestHeight);
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_ui.DriveComboBox1),
+          static_cast<QWidget *>(m_ui.DirectoryListBox1), static_cast<QWidget *>(m_ui.FileListBox1),
+          static_cast<QWidget *>(m_ui.Memo_del), static_cast<QWidget *>(m_ui.Label4),
+          static_cast<QWidget *>(m_ui.Label5), static_cast<QWidget *>(m_ui.Label3),
+          static_cast<QWidget *>(m_ui.Button1), static_cast<QWidget *>(m_ui.Button2),
+          static_cast<QWidget *>(m_ui.Panel1), static_cast<QWidget *>(m_ui.Label1),
+          static_cast<QWidget *>(m_ui.Label2), static_cast<QWidget *>(m_ui.Panel2),
+          static_cast<QWidget *>(m_ui.ComboBox1)})
+        m_stored.insert(control, control->geometry());
+    fitTypeBox();
+    m_ui.Label1->setWordWrap(true);
+    m_ui.Label1->setWrapAtPhrases(true);
+}
+
+void WindowLayout::applyAnchors()
+{
+    const int dx = m_window->width() - StoredWidth, dy = m_window->height() - StoredHeight;
+    // Larger both ways, the picture grows to the left and down, keeping its
+    // right edge: into the room left of the right column (34 pixels) and up
+    // to a quarter of the extra width, as far as the extra height allows and
+    // never over the bottom line, whose end stays where it is.
+    const int grow = qMax(0, std::min({dy, dx / 4 + PictureRoom, dx + BottomLineClearance}));
+    const int column = qMax(0, grow - PictureRoom);
+    const int lists = dx - column;
+    // The folder list takes two fifths of the lists' extra width, the pending
+    // list (long names) the most of the rest. Narrower than stored, only the
+    // folder list, the widest, gives up width.
+    const int folders = lists < 0 ? lists : lists * 2 / 5, files = lists < 0 ? 0 : lists / 5;
+    const int pending = lists - folders - files;
+    auto place = [this](QWidget *control, int x, int y, int w, int h) {
+        const QRect stored = m_stored.value(control);
+        control->setGeometry(stored.x() + x, stored.y() + y, stored.width() + w,
+                             stored.height() + h);
+    };
+    place(m_ui.DriveComboBox1, 0, 0, folders, 0);
+    place(m_ui.DirectoryListBox1, 0, 0, folders, dy);
+    place(m_ui.FileListBox1, folders, 0, files, dy);
+    place(m_ui.Memo_del, folders + files, 0, pending, dy);
+    m_ui.Label4->move(m_stored.value(m_ui.Label4).topLeft() + QPoint(folders + files / 2, 0));
+    m_ui.Label5->move(m_stored.value(m_ui.Label5).topLeft() +
+                      QPoint(folders + files + pending / 2, 0));
+    // The bottom line follows the bottom, and keeps clear of the picture.
+    place(m_ui.Label3, 0, dy, qMin(0, dx), 0);
+    for (QWidget *right :
+         {static_cast<QWidget *>(m_ui.Button1), static_cast<QWidget *>(m_ui.Button2),
+          static_cast<QWidget *>(m_ui.Panel1), static_cast<QWidget *>(m_ui.Label2)})
+        right->move(m_stored.value(right).topLeft() + QPoint(dx, 0));
+    // The picture keeps its place at the right; it gives up height on a small screen.
+    place(m_ui.Panel2, dx - grow, 0, grow, grow > 0 ? grow : qMin(0, dy));
+    placeStatus();
+}
+
+void WindowLayout::placeStatus()
+{
+    // The status wraps within the room right of the choices, so no message
+    // runs past the edge or under the instructions.
+    QPoint at = m_stored.value(m_ui.Label1).topLeft() + QPoint(m_window->width() - StoredWidth, 0);
+    at.rx() = qMax(at.x(), m_ui.Panel1->geometry().right() + 7);
+    const int room = m_window->width() - at.x() - 8;
+    m_ui.Label1->setGeometry(at.x(), at.y(), room, qMax(m_ui.Label1->heightForWidth(room), 1));
+}
+
+void WindowLayout::fitTypeBox()
+{
+    // Any token (up to eight letters) shows whole: where the stored box's
+    // text field is too narrow for it, the box grows to the right by what is
+    // missing, the choices' panel with it, and the status beside them moves
+    // over.
+    QComboBox *box = m_ui.ComboBox1;
+    if (!m_stored.contains(box))
+        return; // still being built
+    const QRect stored = m_stored.value(box);
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    option.rect = QRect(QPoint(0, 0), stored.size());
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    // A line edit keeps 2 pixels each side of its text.
+    const int room = field.width() - 2 * 2;
+    const int missing = qMax(0, box->fontMetrics().horizontalAdvance(box->currentText()) - room);
+    box->resize(stored.width() + missing, stored.height());
+    const QRect panel = m_stored.value(m_ui.Panel1);
+    m_ui.Panel1->resize(panel.width() + missing, panel.height());
+    placeStatus();
+}
+
+void WindowLayout::fillPicturePanel()
+{
+    m_ui.Panel2->resize(m_ui.Panel2->width(), 265);
+    m_ui.Panel2->resize(265, m_ui.Panel2->height());
+    auto *fill = new QHBoxLayout(m_ui.Panel2);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_ui.Image1);
+}
+
+void WindowLayout::windowShown()
+{
+    // The frame is known only once the window is on screen.
+    if (!m_outerSizeSet) {
+        m_outerSizeSet = true;
+        applyOuterSize();
+    }
+}
+
+void WindowLayout::windowMoved()
+{
+    // A window manager tells the frame it draws only once the window is
+    // mapped: fit the outer size again once it is known (or changes).
+    const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
+    if (m_outerSizeSet && frame != m_frameSizedFor && !m_window->isMaximized() &&
+        !m_window->isFullScreen())
+        applyOuterSize();
+}
+
+void WindowLayout::applyOuterSize()
+{
+    // The stored outer size where the screen has room for it; else all the
+    // room the screen has, and the window kept on it.
+    QWidget &window = *m_window;
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    m_frameSizedFor = frame;
+    QSize outer(1024, 700);
+    const QScreen *shownOn = window.screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
+    if (room.isValid())
+        outer = outer.boundedTo(room.size());
+    window.resize(window.width(), qMax(outer.height() - frame.height(), window.minimumHeight()));
+    window.resize(qMax(outer.width() - frame.width(), window.minimumWidth()), window.height());
+    if (room.isValid() && window.isVisible() && !room.contains(window.frameGeometry())) {
+        const QRect outerNow = window.frameGeometry();
+        window.move(qBound(room.left(), outerNow.left(),
+                           qMax(room.left(), room.right() - outerNow.width() + 1)),
+                    qBound(room.top(), outerNow.top(),
+                           qMax(room.top(), room.bottom() - outerNow.height() + 1)));
+    }
+}

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QPalette>
+#include <QRect>
+#include <QSize>
+
+class QColor;
+class QWidget;
+
+namespace Ui
+{
+class TForm1;
+}
+
+// A text colour for the active and inactive window; `keepDisabled` leaves
+// the style's colour for a disabled control.
+void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color,
+                  bool keepDisabled);
+
+// Where the main window's controls go and in which fonts: the stored layout
+// at its stored size, stretched or shrunk as anchors would for any other.
+class WindowLayout
+{
+public:
+    // The client size of the stored layout: the least the window may be.
+    static constexpr int StoredWidth = 1008;
+    static constexpr int StoredHeight = 662;
+    // As small as the window goes on a small screen (1280×720 logical less
+    // a panel and the title bar): the lists and the picture give up height.
+    static constexpr int SmallestWidth = 1000;
+    // Between the right column's left edge and the picture at the stored size.
+    static constexpr int PictureRoom = 34;
+    // Between the bottom line's end and the picture at the stored size.
+    static constexpr int BottomLineClearance = 3;
+    static constexpr int SmallestHeight = 620;
+
+    // `ui` is filled in later, by its setupUi; nothing here looks into it before.
+    WindowLayout(QWidget *window, const Ui::TForm1 &ui);
+
+    void applyFonts();
+    // Takes each placed control's geometry as built as its stored one, and
+    // the least size the window may have.
+    void takeStoredLayout();
+    // Places the controls for the window's size, as anchors would: the three
+    // lists take the extra room, the right-hand controls keep to the right edge.
+    void applyAnchors();
+    void placeStatus();
+    void fitTypeBox();
+    // The picture's panel at its size as shown, the picture filling it.
+    void fillPicturePanel();
+    void applyOuterSize();
+    // The window shown or moved: its outer size fitted once its frame is known.
+    void windowShown();
+    void windowMoved();
+
+private:
+    QWidget *m_window;
+    const Ui::TForm1 &m_ui;
+    QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
+    bool m_outerSizeSet = false;
+    QSize m_frameSizedFor; // the frame the outer size was last fitted with
+};
