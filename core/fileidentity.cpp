@@ -66,6 +66,11 @@ bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSys
            -apart < rules.timeResolutionNs;
 }
 
+bool isSameVersion(const FileIdentity &seen, const FileIdentity &now)
+{
+    return seen.size >= 0 && seen.modifiedNs >= 0 && seen == now;
+}
+
 namespace
 {
 

@@ -26,15 +26,27 @@ struct FileSystemRules {
 // (the last field of /proc/self/mountinfo).
 FileSystemRules fileSystemRules(quint64 fileSystemType, QByteArrayView superOptions = {});
 
+// What a file was when it was looked at. The scan's snapshot, the removal's
+// checks and the preview's cache all keep this and ask the two questions below.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
     qint64 modifiedNs = -1;
     EntryKind kind = EntryKind::Unknown;
+    qint64 changedNs =
+        -1; // the inode's change time: a rewrite that set the old time back shows here
+    bool operator==(const FileIdentity &) const = default;
 };
 
+// Whether `now` is still the file seen, by the rules of its file system.
 bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSystemRules &rules);
+
+// Whether `now` is the very version seen: the same file by every mark and
+// untouched since, so that what was read from it then still holds (a
+// preview). Stricter than isSameFile on every file system: where a card
+// makes up a new inode number, it only asks for one read more.
+bool isSameVersion(const FileIdentity &seen, const FileIdentity &now);
 
 // The serial number a FAT12/16/32, exFAT or NTFS volume carries in its boot
 // sector (its first 512 bytes), written as blkid and /dev/disk/by-uuid write

@@ -124,8 +124,10 @@ inline EntryKind entryKindOf(const struct stat &st)
 // What tells a file from its replacement (by lstat: a link is itself).
 inline FileIdentity identityOf(const struct stat &st)
 {
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), modifiedNs(st),
-                        entryKindOf(st)};
+    return FileIdentity{
+        quint64(st.st_dev), quint64(st.st_ino),
+        qint64(st.st_size), modifiedNs(st),
+        entryKindOf(st),    qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // Reads `count` bytes at `offset`, as many as there are: fewer at the end of

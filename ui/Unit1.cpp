@@ -126,7 +126,7 @@ void TForm1::refocusAfter(QWidget *pressed)
 
 TForm1::~TForm1()
 {
-    // The controls outlive this part of the window while it is torn down:
+    // The controls outlive these helpers while the window is torn down:
     // their clicks must not reach a half-destroyed window. Nor their signals:
     // the pending list may still tell of its cursor, and the panel would ask
     // a half-destroyed window what the line names. It goes while the scan is

@@ -27,29 +27,19 @@ struct Job {
 };
 
 // A file as it was when its preview was read: the same name on another
-// card, or a file replaced in place, is not the same file.
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 changed = 0;
-    bool operator==(const Identity &) const = default;
-};
-
-Identity identityOf(const QByteArray &path)
+// card, or a file replaced or rewritten in place, is not the same version.
+FileIdentity identityOfFile(const QByteArray &path)
 {
     struct stat st;
     if (stat(path.constData(), &st) != 0)
         return {};
-    return {st.st_dev, st.st_ino, qint64(st.st_size), modifiedNs(st),
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return identityOf(st);
 }
 
 struct Kept {
     QByteArray path;
     QSize box;
-    Identity identity;
+    FileIdentity identity;
     RawPreview preview;
 };
 
@@ -68,11 +58,11 @@ struct Previewer::Shared {
 
     RawPreview read(const Job &job)
     {
-        const Identity identity = identityOf(job.path);
+        const FileIdentity identity = identityOfFile(job.path);
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             if (it->path != job.path || it->box != job.box)
                 continue;
-            if (identity.size >= 0 && it->identity == identity) {
+            if (isSameVersion(it->identity, identity)) {
                 kept.splice(kept.begin(), kept, it);
                 return kept.front().preview;
             }

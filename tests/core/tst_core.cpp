@@ -847,7 +847,8 @@ void TestCore::sameFile_data()
     QTest::addColumn<bool>("same");
     const qint64 s = 1000000000;
     // Seen: device 7, inode 100, 25 MB, at 1,700,000,000.5 s, a file.
-    const FileIdentity seen{7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File};
+    const FileIdentity seen{
+        7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File, 1700000000 * s + s / 2};
     auto with = [&](auto change) {
         FileIdentity now = seen;
         change(now);
@@ -856,6 +857,10 @@ void TestCore::sameFile_data()
     QTest::newRow("lasting: unchanged") << true << qint64(1) << seen << true;
     QTest::newRow("lasting: another number")
         << true << qint64(1) << with([](auto &f) { f.inode = 101; }) << false;
+    QTest::newRow("lasting: rewritten in place")
+        << true << qint64(1) << with([](auto &f) { f.size -= 1, f.modifiedNs += 1; }) << true;
+    QTest::newRow("lasting: rewritten, its time set back")
+        << true << qint64(1) << with([](auto &f) { f.changedNs += 1; }) << true;
     QTest::newRow("lasting: another device")
         << true << qint64(1) << with([](auto &f) { f.device = 8; }) << false;
     QTest::newRow("lasting: now a link")
@@ -883,8 +888,15 @@ void TestCore::sameFile()
     QFETCH(FileIdentity, now);
     QFETCH(bool, same);
     const qint64 s = 1000000000;
-    const FileIdentity seen{7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File};
+    const FileIdentity seen{
+        7, 100, 25000000, 1700000000 * s + s / 2, EntryKind::File, 1700000000 * s + s / 2};
     QCOMPARE(isSameFile(seen, now, FileSystemRules{lasting, resolution}), same);
+    // The same version only where nothing at all differs: what was read from
+    // it still holds. Never more lenient than the same file.
+    QCOMPARE(isSameVersion(seen, now), now == seen);
+    if (isSameVersion(seen, now))
+        QVERIFY(isSameFile(seen, now, FileSystemRules{lasting, resolution}));
+    QVERIFY(!isSameVersion(FileIdentity{}, FileIdentity{}));
     // Never seen whole: never the same on a card.
     if (!lasting)
         QVERIFY(!isSameFile(FileIdentity{7, 100, -1, -1, EntryKind::File}, now,
