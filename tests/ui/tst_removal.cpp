@@ -5,6 +5,7 @@
 #include "displayname.h"
 #include "fakes.h"
 #include "filecontrols.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -89,7 +90,7 @@ bool run(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-class TestRemoval : public QObject
+class TestRemoval : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -122,22 +123,8 @@ private:
     void makeShoot(const QByteArrayList &jpgs, const QByteArrayList &raws,
                    const QByteArray &rawFolder = "RAW");
     QByteArray shoot() const { return QFile::encodeName(m_shoot); }
-    QByteArray trashFiles() const
-    {
-        return QFile::encodeName(m_home->path()) + "/.local/share/Trash/files";
-    }
-    template <typename T> T *child(const char *name)
-    {
-        T *found = m_form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
-    QStringList pending() { return memoLines(memo()->toPlainText()); }
+    QByteArray trashFiles() const { return QFile::encodeName(trashFilesPath()); }
     QString status() { return child<TLabel>("Label1")->caption(); }
-    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
-    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
     QStringList reasons()
     {
         QStringList list;
@@ -147,43 +134,22 @@ private:
         }
         return list;
     }
-
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_shoot;
-    QString m_ini;
-    RecordingErrors m_errors;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<RecordingForm> m_form;
 };
 
 void TestRemoval::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
-    m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
-    m_ini = m_dir->path() + "/Vantorel.ini";
-    m_errors = RecordingErrors();
-    m_dialogs = ScriptedDialogs();
-    FileType.clear();
-    BufferFileCount = 0;
+    setUpWindowTest();
 }
 
 void TestRemoval::cleanup()
 {
-    m_form.reset();
-    // Qt cannot remove names that are no UTF-8: the folders go whole.
-    run("rm", {"-rf", m_dir->path(), m_home->path()});
+    tearDownWindowTest();
 }
 
 void TestRemoval::makeForm()
 {
     writeAll(m_ini, "[Setting]\npath1=" + shoot() + "\nFileType1=CR2\n");
-    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(openForm()));
 }
 
 void TestRemoval::makeShoot(const QByteArrayList &jpgs, const QByteArrayList &raws,

@@ -6,6 +6,7 @@
 #include "language.h"
 #include "messages.h"
 #include "rawfixture.h"
+#include "windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -90,7 +91,7 @@ QList<QStringList> wrappedLines(const QLabel *label)
 
 } // namespace
 
-class TestUnit1 : public QObject
+class TestUnit1 : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -181,61 +182,29 @@ private:
     RecordingForm *makeForm(const QByteArray &settings = QByteArray());
     void makeShoot(const QStringList &jpgs, const QStringList &raws,
                    const QString &rawFolder = "RAW");
-    template <typename T> T *child(const char *name)
-    {
-        T *found = m_form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QStringList pending() { return memoLines(child<QPlainTextEdit>("Memo_del")->toPlainText()); }
-    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
-    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
-    QString trashFiles() { return m_home->path() + "/.local/share/Trash/files"; }
+    QString trashFiles() { return trashFilesPath(); }
     // A shoot of previewed RAW files, scanned: A (red, held grip up, its
     // stored top-left quarter blue), B (empty), C (green), with no JPG twins.
     void scanPreviewShoot();
     QImage panel() { return child<QLabel>("Image1")->pixmap().toImage(); }
     void moveCursorToLine(int line);
-
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_shoot;
-    QString m_ini;
-    RecordingErrors m_errors;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<RecordingForm> m_form;
 };
 
 void TestUnit1::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
-    m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
-    m_ini = m_dir->path() + "/Vantorel.ini";
-    m_errors = RecordingErrors();
-    m_dialogs = ScriptedDialogs();
-    FileType.clear();
-    BufferFileCount = 0;
+    setUpWindowTest();
 }
 
 void TestUnit1::cleanup()
 {
-    m_form.reset();
+    tearDownWindowTest();
 }
 
 RecordingForm *TestUnit1::makeForm(const QByteArray &settings)
 {
     if (!settings.isNull())
         writeAll(m_ini, settings);
-    m_form.reset();
-    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
-    m_form->show();
-    if (!QTest::qWaitForWindowExposed(m_form.get()))
-        qWarning("window not exposed");
-    return m_form.get();
+    return openForm();
 }
 
 void TestUnit1::makeShoot(const QStringList &jpgs, const QStringList &raws,

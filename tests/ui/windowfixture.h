@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "fakes.h"
+#include "filecontrols.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The window as the window tests drive it: a temporary home (so the only
+// trash touched is its own), a temporary folder for the shoot and the
+// settings, message boxes and dialogs that record, and the controls by name.
+class WindowFixture
+{
+protected:
+    // Each test starts afresh: its own home and folders, no type chosen.
+    void setUpWindowTest()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", QFile::encodeName(m_home->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
+        m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+        m_ini = m_dir->path() + "/Vantorel.ini";
+        m_errors = RecordingErrors();
+        m_dialogs = ScriptedDialogs();
+        FileType.clear();
+        BufferFileCount = 0;
+    }
+
+    void tearDownWindowTest()
+    {
+        m_form.reset();
+        // Qt cannot remove names that are no UTF-8: the folders go whole.
+        QProcess::execute(QStringLiteral("rm"), {"-rf", m_dir->path(), m_home->path()});
+    }
+
+    // The window on the settings file as it stands, shown.
+    RecordingForm *openForm()
+    {
+        m_form.reset();
+        m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+        m_form->show();
+        if (!QTest::qWaitForWindowExposed(m_form.get()))
+            qWarning("window not exposed");
+        return m_form.get();
+    }
+
+    template <typename T> T *child(const char *name)
+    {
+        T *found = m_form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
+    QStringList pending() { return memoLines(memo()->toPlainText()); }
+    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
+    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
+    QString trashFilesPath() const { return m_home->path() + "/.local/share/Trash/files"; }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_shoot;
+    QString m_ini;
+    RecordingErrors m_errors;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<RecordingForm> m_form;
+};
