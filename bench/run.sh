@@ -17,7 +17,8 @@ if [ "${1:-}" = "--smoke" ]; then
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF \
+        -DVANTOREL_BENCH=ON >/dev/null
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 # The tests hold the code to no warnings at all; a user's build does not.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+    -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=ON >/dev/null
 cmake --build build --parallel
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600)
 # Once more with the temporary folder on a tmpfs, as many systems have it: no
