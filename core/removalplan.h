@@ -78,10 +78,12 @@ private:
 
     void buildTables() const;
 
-    const NameList &m_entries;
-    const QList<EntryKind> &m_kinds;
-    const NameList &m_listedLines;
-    const QList<qsizetype> &m_listedEntries;
+    // Copies that share the scan's buffers (the lists are implicitly
+    // shared): nothing is copied, and the planner outlives no list it reads.
+    const NameList m_entries;
+    const QList<EntryKind> m_kinds;
+    const NameList m_listedLines;
+    const QList<qsizetype> m_listedEntries;
     struct Tables {
         QHash<QByteArrayView, qsizetype> exact;
         QHash<QByteArrayView, qsizetype> listed;

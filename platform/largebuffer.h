@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +38,4 @@ template <typename T> void adviseHugePages(const QList<T> &list)
 inline void adviseHugePages(const QByteArray &bytes)
 {
     adviseHugePages(bytes.constData(), std::size_t(bytes.capacity()));
-}
-
-inline void adviseHugePages(const QString &text)
-{
-    adviseHugePages(text.constData(), std::size_t(text.capacity()) * sizeof(QChar));
 }

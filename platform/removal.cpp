@@ -100,7 +100,7 @@ private:
         return found == m_inodeByName->constEnd() ? std::nullopt : std::optional(found.value());
     }
 
-    const FolderSnapshot &m_scanned;
+    const FolderSnapshot m_scanned; // shares the scan's lists, copies none
     const FolderSnapshot m_now;
     std::unique_ptr<QHash<QByteArrayView, quint64>> m_inodeByName; // made on first need
 };

@@ -140,7 +140,7 @@ private:
     void checkTwins(qsizetype from);
     void shareFates();
 
-    const ShootScan &m_scan;
+    const ShootScan m_scan; // shares the scan's names and lists, copies none
     QByteArray m_homeTrash;
     TrashRequest m_trash;
     QList<RemovalItem> m_items;

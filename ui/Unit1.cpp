@@ -443,7 +443,6 @@ void TForm1::stopLooks()
 
 void TForm1::forgetScan()
 {
-    // The planner looks into the scan: it goes first.
     m_linePlanner.reset();
     stopLooks();
     m_scan.reset();
