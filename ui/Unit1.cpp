@@ -416,14 +416,15 @@ void TForm1::Button1Click()
         return;
     }
     m_scan = std::make_shared<ShootScan>(std::move(*scan));
-    // The files are looked at while the user reads the list, so that the
-    // confirmation of a long list needs no look of its own.
-    m_looks = std::make_shared<ListedLooks>(m_scan);
-    std::thread([looks = m_looks] { looks->run(); }).detach();
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
     ui->Memo_del->setPlainText(m_scan->pendingLines.shownJoined(u'\n'));
     BufferFileCount = int(m_scan->pendingLines.size());
+    // The files are looked at while the user reads the list, so that the
+    // confirmation of a long list needs no look of its own. Begun once the
+    // list is in: on two cores it would slow the list's own filling.
+    m_looks = std::make_shared<ListedLooks>(m_scan);
+    std::thread([looks = m_looks] { looks->run(); }).detach();
 
     m_volumeGoneTold = false;
     setStatus(ScanColor,
