@@ -23,23 +23,37 @@ QByteArray readMountTable()
     return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
 }
 
-QByteArray unescapeMountField(const QByteArray &field)
+namespace
+{
+
+// A backslash, `marker`, and `digits` digits in `base` stand for one byte:
+// the mount table writes \ooo, udev's link names \xHH.
+QByteArray unescaped(const QByteArray &text, QByteArrayView marker, int digits, int base)
 {
     QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
+    out.reserve(text.size());
+    const qsizetype length = 1 + marker.size() + digits;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + length <= text.size() &&
+            QByteArrayView(text).sliced(i + 1, marker.size()) == marker) {
             bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            const int code = text.mid(i + 1 + marker.size(), digits).toInt(&ok, base);
             if (ok) {
                 out.append(char(code));
-                i += 3;
+                i += length - 1;
                 continue;
             }
         }
-        out.append(field[i]);
+        out.append(text[i]);
     }
     return out;
+}
+
+} // namespace
+
+QByteArray unescapeMountField(const QByteArray &field)
+{
+    return unescaped(field, "", 3, 8);
 }
 
 QList<Volume> volumesFromMountInfo(const QByteArray &mountInfo,
@@ -85,20 +99,7 @@ namespace
 // udev names /dev/disk/by-label/ entries with \xHH for odd bytes.
 QString labelFromLinkName(const QByteArray &name)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            bool ok = false;
-            const int code = name.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(name[i]);
-    }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(unescaped(name, "x", 2, 16));
 }
 
 } // namespace
