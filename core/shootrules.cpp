@@ -23,16 +23,6 @@ const QStringList KnownRawTypes{
 namespace
 {
 
-QString asciiUpper(QStringView text)
-{
-    QString upper = text.toString();
-    for (QChar &c : upper) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    }
-    return upper;
-}
-
 QByteArray asciiUpper(QByteArrayView bytes)
 {
     QByteArray upper = bytes.toByteArray();
@@ -70,15 +60,18 @@ bool isValidTypeToken(const QString &token)
 
 QList<QPair<QString, int>> otherRawTypes(const NameList &names, const QString &token)
 {
-    const QString chosen = asciiUpper(token);
+    const QByteArray chosen = asciiUpper(token.toUtf8());
     QHash<QString, int> counts;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArrayView extension = extensionView(names.at(i));
         if (extension.isEmpty() || extension.size() > 3)
             continue;
-        const QString upper = QString::fromLatin1(asciiUpper(extension));
-        if (upper != chosen && KnownRawTypes.contains(upper))
-            ++counts[upper];
+        const QByteArray upper = asciiUpper(extension);
+        if (upper == chosen)
+            continue;
+        const QString type = QString::fromLatin1(upper);
+        if (KnownRawTypes.contains(type))
+            ++counts[type];
     }
     QList<QPair<QString, int>> others;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
