@@ -2,6 +2,7 @@
 #include "folderlisting.h"
 
 #include "displayname.h"
+#include "errors.h"
 #include "largebuffer.h"
 #include "posixfiles.h"
 #include "volumes.h"
@@ -21,6 +22,18 @@ namespace
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// readdir tells the end of a folder from a read that failed only by errno. A
+// card or share that fails half-way through must not pass for a folder with
+// fewer files: its missing JPGs would make their RAW files look culled.
+const dirent *nextEntry(DIR *dir, const QByteArray &folder)
+{
+    errno = 0;
+    const dirent *entry = readdir(dir);
+    if (!entry && errno != 0)
+        throw PlatformError(Failure{Problem::ListingFailed, errno, folder, -1});
+    return entry;
 }
 
 // d_type tells the kind without a stat; only unknown kinds and links need one.
@@ -74,7 +87,7 @@ template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep,
     const int fd = dirfd(dir.get());
     if (!few)
         prepareNames(names, expectedListing(fd));
-    while (const dirent *entry = readdir(dir.get())) {
+    while (const dirent *entry = nextEntry(dir.get(), folder.isEmpty() ? "/" : folder)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (few && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
@@ -220,6 +233,9 @@ QByteArray uuidOfDevice(dev_t device)
     const UniqueDir dir(opendir(folder));
     if (!dir)
         return {};
+    // A list that fails part-way names no device, as an end does: the serial
+    // or source then tells the volume, which at worst refuses the scanned card
+    // as another one, never takes another card for it.
     while (const dirent *entry = readdir(dir.get())) {
         struct stat st;
         if (!isDotOrDotDot(entry->d_name) &&
@@ -355,7 +371,7 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.kinds.reserve(size.entries);
     adviseHugePages(snapshot.inodes);
     adviseHugePages(snapshot.kinds);
-    while (const dirent *entry = readdir(dir.get())) {
+    while (const dirent *entry = nextEntry(dir.get(), path.isEmpty() ? "/" : path)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         snapshot.names.append(QByteArrayView(entry->d_name, qsizetype(strlen(entry->d_name))));

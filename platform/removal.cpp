@@ -240,7 +240,18 @@ void RemovalRequest::checkTwins(qsizetype from)
     }
     if (files.isEmpty())
         return;
-    const NameList pictures = listFiles(m_scan.jpgPath, twinPictureMask());
+    NameList pictures;
+    try {
+        pictures = listFiles(m_scan.jpgPath, twinPictureMask());
+    } catch (const PlatformError &error) {
+        // Without the whole JPG folder no file can be shown to have lost its
+        // twin: none goes, sidecars with them.
+        for (qsizetype i = from; i < m_items.size(); ++i) {
+            if (toMove(m_items[i]))
+                m_items[i].failure = error.failure();
+        }
+        return;
+    }
     const QList<bool> twinned = haveTwins(pictures, m_scan.raw.names, entries);
     QList<bool> listed; // per entry: listed by the scan, made on first need
     for (qsizetype f = 0; f < files.size(); ++f) {
@@ -356,24 +367,29 @@ void RemovalRequest::check(qsizetype from)
     RemovalItem *const items = m_items.data();
     std::optional<EntriesNow> now;
     QList<qsizetype> toLook;
-    for (qsizetype i = from; i < m_items.size(); ++i) {
-        RemovalItem &item = items[i];
-        if (!toMove(item))
-            continue;
-        if (const FileLook *look = looks ? looks->at(item.entry) : nullptr) {
-            take(item, *look);
-            continue;
-        }
-        if (lasting) {
-            if (!now)
-                now.emplace(m_folderFd.get(), scanned);
-            const Problem problem = now->problemOf(item.entry);
-            if (problem != Problem::None) {
-                item.failure.problem = problem;
+    try {
+        for (qsizetype i = from; i < m_items.size(); ++i) {
+            RemovalItem &item = items[i];
+            if (!toMove(item))
+                continue;
+            if (const FileLook *look = looks ? looks->at(item.entry) : nullptr) {
+                take(item, *look);
                 continue;
             }
+            if (lasting) {
+                if (!now)
+                    now.emplace(m_folderFd.get(), scanned);
+                const Problem problem = now->problemOf(item.entry);
+                if (problem != Problem::None) {
+                    item.failure.problem = problem;
+                    continue;
+                }
+            }
+            toLook.append(i);
         }
-        toLook.append(i);
+    } catch (const PlatformError &error) {
+        // The folder as it lists now is read whole or not at all.
+        return failAll(error.failure().problem, error.failure().error, folder);
     }
     now.reset();
 
@@ -498,7 +514,15 @@ void RemovalRequest::moveSharedSidecars()
     }
     if (waiting.isEmpty())
         return;
-    const FolderSnapshot now = readFolder(m_folderFd.get(), m_scan.raw.path);
+    FolderSnapshot now;
+    try {
+        now = readFolder(m_folderFd.get(), m_scan.raw.path);
+    } catch (const PlatformError &error) {
+        // A partial listing could miss the file the sidecar belongs to.
+        for (const qsizetype i : waiting)
+            m_items[i].failure = error.failure();
+        return;
+    }
     QHash<QByteArrayView, int> baseCount;
     for (qsizetype i = 0; i < now.names.size(); ++i)
         ++baseCount[baseNameView(now.names.at(i))];
@@ -566,8 +590,12 @@ void ListedLooks::run()
     QList<qsizetype> toLook;
     toLook.reserve(entries.size());
     std::optional<EntriesNow> now;
-    if (scanned.rules.lastingInodes)
-        now.emplace(fd, scanned);
+    try {
+        if (scanned.rules.lastingInodes)
+            now.emplace(fd, scanned);
+    } catch (const PlatformError &) {
+        return; // nothing taken from a folder read part-way: the click looks again
+    }
     for (qsizetype line = 0; line < entries.size(); ++line) {
         if (m_stop.load(std::memory_order_relaxed))
             return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -111,13 +112,20 @@ QHash<QByteArray, QString> deviceLabels()
     const UniqueDir dir(opendir(folder.constData()));
     if (!dir)
         return labels;
-    while (const dirent *entry = readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(dir.get());
+        if (!entry)
+            break;
         if (entry->d_name[0] == '.')
             continue;
         char device[PATH_MAX];
         if (realpath((folder + '/' + entry->d_name).constData(), device))
             labels.insert(QByteArray(device), labelFromLinkName(entry->d_name));
     }
+    // Half the labels would name some cards and not others: none, then.
+    if (errno != 0)
+        labels.clear();
     return labels;
 }
 

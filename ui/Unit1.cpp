@@ -409,8 +409,19 @@ void TForm1::Button1Click()
     // The scan is kept before its lines go in: they are previewed as they do.
     const QString folder = jpgFolder();
     const QString type = FileType;
-    std::optional<ShootScan> scan = BusyWait::instance().run<ShootScan>(
-        folder, [folder, type] { return scanShoot(folder, type); });
+    std::optional<ShootScan> scan;
+    try {
+        scan = BusyWait::instance().run<ShootScan>(
+            folder, [folder, type] { return scanShoot(folder, type); });
+    } catch (const PlatformError &error) {
+        if (error.failure().problem != Problem::ListingFailed)
+            throw;
+        // Nothing is listed from a folder read part-way, and 删 吧 has nothing to act on.
+        ui->Button2->setEnabled(false);
+        setStatus(ScanColor, listingFailedStatus(error.failure()));
+        ui->Label1->setToolTip(plainToolTip(describeFailure(error.failure())));
+        return;
+    }
     if (!scan) {
         setStatus(ScanColor, stoppedStatus());
         return;
@@ -472,9 +483,14 @@ QString TForm1::scannedRawFolder() const
     if (m_scan)
         return m_scan->rawFolder;
     const QString folder = jpgFolder();
-    return BusyWait::instance()
-        .run<QString>(folder, [folder] { return resolveRawFolder(folder); })
-        .value_or(joinPath(folder, QStringLiteral("RAW")));
+    try {
+        return BusyWait::instance()
+            .run<QString>(folder, [folder] { return resolveRawFolder(folder); })
+            .value_or(joinPath(folder, QStringLiteral("RAW")));
+    } catch (const PlatformError &) {
+        // Only names a folder for lines that are refused anyway: no scan.
+        return joinPath(folder, QStringLiteral("RAW"));
+    }
 }
 
 void TForm1::Button2Click()

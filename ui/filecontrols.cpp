@@ -377,9 +377,13 @@ void DirectoryListBox::fill()
         subfolders = std::exchange(m_listed, {}).second;
     } else {
         const QString folder = m_directory;
-        subfolders = BusyWait::instance()
-                         .run<QStringList>(folder, [folder] { return listSubfolders(folder); })
-                         .value_or(QStringList());
+        try {
+            subfolders = BusyWait::instance()
+                             .run<QStringList>(folder, [folder] { return listSubfolders(folder); })
+                             .value_or(QStringList());
+        } catch (const PlatformError &) {
+            // A folder read part-way shows none of its subfolders, never some.
+        }
     }
     for (const QString &name : subfolders) {
         if (!name.startsWith(u'.'))
@@ -491,9 +495,15 @@ void FileListBox::fill()
     NameList names;
     if (!m_directory.isEmpty()) {
         const QString pattern = joinPath(m_directory, m_mask);
-        names = BusyWait::instance()
+        try {
+            names =
+                BusyWait::instance()
                     .run<NameList>(m_directory, [pattern] { return listFilesByPattern(pattern); })
                     .value_or(NameList());
+        } catch (const PlatformError &) {
+            // A folder read part-way shows none of its files, never some;
+            // the scan of it says why.
+        }
     }
     m_model.setNames(std::move(names));
     m_filling = false;

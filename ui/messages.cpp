@@ -152,6 +152,10 @@ QString describeFailure(const Failure &failure)
             .arg(path);
     case Problem::NotAnswering:
         return QCoreApplication::translate("Vantorel", "文件夹“%1”没有响应，已停止等待").arg(path);
+    case Problem::ListingFailed:
+        return QCoreApplication::translate("Vantorel",
+                                           "文件夹“%1”没能读完：%2。为安全起见，没有移动任何文件")
+            .arg(path, why);
     case Problem::FolderNotOpened:
         return QCoreApplication::translate("Vantorel", "无法打开文件夹“%1”：%2").arg(path, why);
     case Problem::SettingsNotAFile:
@@ -340,6 +344,15 @@ QString givenFolderNotOpenedStatus()
 {
     return QCoreApplication::translate("Vantorel",
                                        "命令行给出的文件夹\r无法打开，\r已打开上次的文件夹");
+}
+
+QString listingFailedStatus(const Failure &failure)
+{
+    const QByteArray &path = failure.path;
+    const QByteArray name = path == "/" ? path : path.mid(path.lastIndexOf('/') + 1);
+    return QCoreApplication::translate("Vantorel",
+                                       "文件夹“%1”\r没能读完：%2，\r为安全起见什么都没有列出")
+        .arg(displayName(name), describeError(failure.error));
 }
 
 QString busyStatus()

@@ -62,6 +62,8 @@ QString chooseTypeFirstStatus();
 QString sidecarNotMovedReason(const QString &reason);
 // A folder named on the command line that cannot be opened.
 QString givenFolderNotOpenedStatus();
+// A scan whose folder could not be read to its end: nothing was listed.
+QString listingFailedStatus(const Failure &failure);
 QString notAnsweringStatus();
 QString stoppedStatus();
 // The caption the scan button has while it stops a wait.

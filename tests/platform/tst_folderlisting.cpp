@@ -6,8 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "errors.h"
 #include "namelists.h"
+#include "readdirfault.h"
 #include "testfiles.h"
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -25,6 +29,8 @@ private slots:
     void rawFolder_data();
     void rawFolder();
     void subfoldersIncludeLinksToFolders();
+    void partialListingFails_data();
+    void partialListingFails();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -122,6 +128,47 @@ void TestFolderListing::subfoldersIncludeLinksToFolders()
     QCOMPARE(listSubfolders(m_root), (QStringList{"link.CR2", "noext", "x.CR2"}));
     QCOMPARE(joinPath("/", "RAW"), QString("/RAW"));
     QCOMPARE(joinPath("/a", "RAW"), QString("/a/RAW"));
+}
+
+using Listing = std::function<void(const QString &folder)>;
+Q_DECLARE_METATYPE(Listing)
+
+void TestFolderListing::partialListingFails_data()
+{
+    QTest::addColumn<Listing>("listing");
+    QTest::addColumn<int>("after");
+    const Listing files = [](const QString &folder) { listFilesByPattern(folder + "/*.JPG"); };
+    const Listing subfolders = [](const QString &folder) { listSubfolders(folder); };
+    const Listing snapshot = [](const QString &folder) { readFolder(QFile::encodeName(folder)); };
+    const Listing rawFolder = [](const QString &folder) {
+        rawFolderOf(QFile::encodeName(folder), "CR2");
+    };
+    // At once, and after a first batch as a card or share that fails part-way.
+    for (const int after : {0, 3}) {
+        QTest::addRow("files, after %d", after) << files << after;
+        QTest::addRow("subfolders, after %d", after) << subfolders << after;
+        QTest::addRow("snapshot, after %d", after) << snapshot << after;
+        QTest::addRow("RAW folder, after %d", after) << rawFolder << after;
+    }
+}
+
+void TestFolderListing::partialListingFails()
+{
+    QFETCH(Listing, listing);
+    QFETCH(int, after);
+    if (!ReaddirFault::available())
+        QSKIP("the fault injector is not preloaded (run through CTest)");
+    // The folder lists whole without the fault: only the fault makes it fail.
+    listing(m_root);
+    const ReaddirFault fault(m_root, after);
+    try {
+        listing(m_root);
+        QFAIL("a listing that failed part-way passed for a whole one");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.failure().problem, Problem::ListingFailed);
+        QCOMPARE(error.failure().error, EIO);
+        QCOMPARE(error.failure().path, QFile::encodeName(m_root));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFolderListing)

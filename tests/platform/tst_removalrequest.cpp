@@ -12,10 +12,12 @@
 #include <QTest>
 
 #include "namelists.h"
+#include "readdirfault.h"
 #include "testfiles.h"
 
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,8 @@ private slots:
     void anotherCardInTheReader();
     void looksBehindTheList_data();
     void looksBehindTheList();
+    void partialListingMovesNothing_data();
+    void partialListingMovesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -683,6 +687,75 @@ void TestRemovalRequest::looksBehindTheList()
     QStringList trashed = QDir(m_home->path() + "/.local/share/Trash/files").entryList(QDir::Files);
     trashed.sort();
     QCOMPARE(trashed, moved);
+}
+
+void TestRemovalRequest::partialListingMovesNothing_data()
+{
+    QTest::addColumn<bool>("beside");     // the RAW files share the JPG folder
+    QTest::addColumn<bool>("cardRules");  // inode numbers not trusted, as on a card
+    QTest::addColumn<QString>("failing"); // "jpg" or "raw": the folder whose reading fails
+    QTest::addColumn<QString>("when");    // "plan" (at the click) or "execute" (before the moves)
+    for (const bool cardRules : {false, true}) {
+        const char *rules = cardRules ? "card" : "disk";
+        for (const char *when : {"plan", "execute"}) {
+            QTest::addRow("%s, RAW subfolder, JPG folder fails at %s", rules, when)
+                << false << cardRules << "jpg" << when;
+            QTest::addRow("%s, camera folder fails at %s", rules, when)
+                << true << cardRules << "jpg" << when;
+        }
+    }
+    // Where numbers last, the click reads the RAW folder again.
+    QTest::addRow("disk, RAW folder fails at plan") << false << false << "raw"
+                                                    << "plan";
+}
+
+// A folder read that fails part-way lists fewer JPGs: their RAW files would
+// look culled. Nothing may move on such a read, whichever read it is.
+void TestRemovalRequest::partialListingMovesNothing()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, cardRules);
+    QFETCH(QString, failing);
+    QFETCH(QString, when);
+    if (!ReaddirFault::available())
+        QSKIP("the fault injector is not preloaded (run through CTest)");
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    const QString raw = beside ? shoot : shoot + "/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    for (int i = 1; i <= 6; ++i) {
+        writeAll(raw + QStringLiteral("/IMG_%1.CR2").arg(i), "raw");
+        if (i > 2)
+            writeAll(shoot + QStringLiteral("/IMG_%1.JPG").arg(i), "jpg");
+    }
+    const ShootScan scan = scanShoot(shoot, "CR2", !cardRules);
+    QCOMPARE(shownNames(scan.pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+
+    // A typed line for a kept file too: with its JPG unread it would go unasked.
+    const QStringList lines{"IMG_1.CR2", "IMG_2.CR2", "IMG_5.CR2"};
+    const QString failingFolder = failing == "jpg" ? shoot : raw;
+    RemovalRequest request(scan);
+    std::optional<ReaddirFault> fault;
+    if (when == "plan")
+        fault.emplace(failingFolder, 3);
+    request.plan(lines);
+    if (when == "plan") {
+        QCOMPARE(request.summary().fileCount, 0);
+        for (const RemovalItem &item : request.items()) {
+            QCOMPARE(item.failure.problem, Problem::ListingFailed);
+            QCOMPARE(item.failure.error, EIO);
+        }
+    } else {
+        QCOMPARE(request.summary().fileCount, 3);
+        fault.emplace(failingFolder, 3);
+    }
+    request.execute([](int, int) { return true; });
+    fault.reset();
+    QCOMPARE(request.movedCount(), 0);
+    for (const RemovalItem &item : request.items())
+        QCOMPARE(item.failure.problem, Problem::ListingFailed);
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY(QFileInfo::exists(raw + QStringLiteral("/IMG_%1.CR2").arg(i)));
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local/share/Trash/files"));
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)

@@ -36,6 +36,7 @@
 
 #include "fusecard.h"
 #include "namelists.h"
+#include "readdirfault.h"
 #include "testfiles.h"
 
 #include <csignal>
@@ -142,6 +143,8 @@ private slots:
     // Scan
     void scanResults_data();
     void scanResults();
+    void partialListingListsNothing_data();
+    void partialListingListsNothing();
 
     // The picture panel
     void previewFollowsTheCursor();
@@ -1445,6 +1448,53 @@ void TestUnit1::scanResults()
     scan();
     QCOMPARE(pending(), expected);
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+}
+
+void TestUnit1::partialListingListsNothing_data()
+{
+    QTest::addColumn<QString>("rawFolder");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("JPG folder") << "RAW"
+                                << "";
+    QTest::newRow("RAW folder") << "RAW"
+                                << "RAW";
+    QTest::newRow("camera folder") << "."
+                                   << "";
+}
+
+// A card that fails half-way through the JPG folder lists fewer JPGs, and
+// their RAW files would look culled: nothing is listed, and the red line says
+// which folder and why.
+void TestUnit1::partialListingListsNothing()
+{
+    QFETCH(QString, rawFolder);
+    QFETCH(QString, failing);
+    if (!ReaddirFault::available())
+        QSKIP("the fault injector is not preloaded (run through CTest)");
+    QStringList jpgs, raws;
+    for (int i = 1; i <= 6; ++i) {
+        jpgs.append(QStringLiteral("IMG_%1.JPG").arg(i));
+        raws.append(QStringLiteral("IMG_%1.CR2").arg(i));
+    }
+    makeShoot(jpgs, raws, rawFolder);
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    {
+        const ReaddirFault fault(failing.isEmpty() ? m_shoot : m_shoot + "/" + failing, 3);
+        scan();
+    }
+    QCOMPARE(pending(), QStringList());
+    QVERIFY(child<LineListBox>("Memo_RAW")->names().isEmpty());
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+    const QString status = child<TLabel>("Label1")->caption();
+    const QString folder = failing.isEmpty() ? QFileInfo(m_shoot).fileName() : failing;
+    QVERIFY2(status.contains(u'“' + folder + u'”') && status.contains("Input/output error"),
+             qPrintable(status));
+    QVERIFY(m_errors.messages.isEmpty());
+
+    // Read whole again, the same folder lists its files as ever.
+    scan();
+    QCOMPARE(pending(), QStringList());
+    QCOMPARE(child<LineListBox>("Memo_RAW")->names().size(), 6);
 }
 
 // ------------------------------------------------------------------ removal
