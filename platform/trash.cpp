@@ -136,14 +136,41 @@ struct TrashRequest::Can {
     UniqueFd infoFd;
 };
 
+namespace
+{
+
+// A path with the links of its existing part resolved: a home that is itself
+// a link (HOME=/home/u where /home/u -> /data/u) must not read as "not a
+// folder" where the trash is made. The rest is made later as real folders.
+QByteArray resolvedAsFarAsItExists(const QByteArray &path)
+{
+    QByteArray existing = path;
+    QByteArray rest;
+    char resolved[PATH_MAX];
+    while (!realpath(existing.constData(), resolved)) {
+        if (errno != ENOENT || existing == "/" || !existing.startsWith('/'))
+            return path;
+        const qsizetype slash = existing.lastIndexOf('/');
+        rest = existing.mid(slash + 1) + (rest.isEmpty() ? QByteArray() : '/' + rest);
+        existing = slash == 0 ? QByteArray("/") : existing.left(slash);
+    }
+    return rest.isEmpty() ? QByteArray(resolved) : joinedPath(QByteArray(resolved), rest);
+}
+
+} // namespace
+
 QByteArray homeTrashPath()
 {
+    // The data home as far as it exists, links resolved once here; the trash
+    // folder itself and what is below it are still never taken through a link.
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     if (dataHome.startsWith('/'))
-        return joinedPath(dataHome, "Trash");
+        return joinedPath(resolvedAsFarAsItExists(dataHome), "Trash");
     // A start without HOME still belongs to a user, whose home a file manager knows.
     const QByteArray home = homeFolder();
-    return joinedPath(home.isEmpty() ? QByteArray("/") : home, ".local/share/Trash");
+    return joinedPath(resolvedAsFarAsItExists(
+                          joinedPath(home.isEmpty() ? QByteArray("/") : home, ".local/share")),
+                      "Trash");
 }
 
 QByteArray percentEncodePath(const QByteArray &path)

@@ -67,6 +67,8 @@ private slots:
     void findingChangesNothing();
     void homeTrashFaults_data();
     void homeTrashFaults();
+    void homeIsALink_data();
+    void homeIsALink();
     void homeFromThePasswordDatabase_data();
     void homeFromThePasswordDatabase();
     void bindMountUsesItsOwnTrash();
@@ -495,6 +497,8 @@ void TestTrash::homeTrashFaults_data()
     QTest::newRow("files/ is a link") << "files link" << int(ELOOP) << "/files";
     QTest::newRow("info/ is a file") << "info file" << int(ENOTDIR) << "/info";
     QTest::newRow(".local is a file") << "local file" << int(ENOTDIR) << "../../..";
+    // A home that is a link is fine; a trash that is one never is.
+    QTest::newRow("the trash is a link") << "trash link" << int(ENOTDIR) << "";
 }
 
 void TestTrash::homeTrashFaults()
@@ -514,6 +518,9 @@ void TestTrash::homeTrashFaults()
         writeAll(m_trash + "/info", "not a folder");
     } else if (setup == "local file") {
         writeAll(m_home->path() + "/.local", "not a folder");
+    } else if (setup == "trash link") {
+        QVERIFY(QDir().mkpath(m_home->path() + "/.local/share"));
+        QVERIFY(QFile::link(m_home->path() + "/elsewhere", m_trash));
     }
     const QString file = m_shoot->path() + "/IMG_1.CR2";
     writeAll(file, "keep me");
@@ -526,6 +533,42 @@ void TestTrash::homeTrashFaults()
              QDir::cleanPath(m_trash + at));
     QCOMPARE(readAll(file), QByteArray("keep me"));
     QVERIFY(QDir(m_home->path() + "/elsewhere").isEmpty());
+}
+
+void TestTrash::homeIsALink_data()
+{
+    QTest::addColumn<bool>("dataHomeSet");
+    QTest::addColumn<bool>("trashThere");
+    QTest::newRow("HOME a link, trash to be made") << false << false;
+    QTest::newRow("HOME a link, trash there") << false << true;
+    QTest::newRow("XDG_DATA_HOME inside a linked home") << true << false;
+}
+
+// Homes on another disk are often reached through a link (/home/u -> /data/u).
+void TestTrash::homeIsALink()
+{
+    QFETCH(bool, dataHomeSet);
+    QFETCH(bool, trashThere);
+    const QString real = QDir(m_home->path()).canonicalPath() + "/real";
+    const QString link = m_home->path() + "/link";
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, link));
+    if (trashThere)
+        QVERIFY(QDir().mkpath(real + "/.local/share/Trash/files"));
+    qputenv("HOME", QFile::encodeName(link));
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", QFile::encodeName(link + "/.local/share"));
+    else
+        qunsetenv("XDG_DATA_HOME");
+    const QString file = m_shoot->path() + "/IMG_1.CR2";
+    writeAll(file, "goes");
+    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    QVERIFY2(outcome.moved, qPrintable(QString::number(outcome.failure.error)));
+    QCOMPARE(readAll(real + "/.local/share/Trash/files/IMG_1.CR2"), QByteArray("goes"));
+    QVERIFY(readAll(real + "/.local/share/Trash/info/IMG_1.CR2.trashinfo")
+                .contains("\nPath=" + percentEncodePath(QFile::encodeName(
+                                          QDir(m_shoot->path()).canonicalPath() + "/IMG_1.CR2"))));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestTrash::homeFromThePasswordDatabase_data()
