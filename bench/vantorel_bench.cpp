@@ -437,7 +437,7 @@ int main(int argc, char *argv[])
                 return false;
             }
             bool progress(int, int) override { return true; }
-            void reportNotMoved(const QList<NotMoved> &) override {}
+            void reportNotMoved(int, const QList<NotMoved> &) override {}
         } refuse;
         QElapsedTimer timer;
         refuse.timer = &timer;

@@ -428,10 +428,12 @@ const QByteArray &RemovalRequest::nameOf(RemovalItem &item) const
 Failure RemovalRequest::lookFailed(int error, const QByteArray &path) const
 {
     // A pulled card answers with ENOENT, EIO, ENODEV or ENOTCONN (FUSE):
-    // the mount table says which it was.
-    const Problem problem = !isMounted(m_scan.raw.mountId) ? Problem::VolumeGone
-                            : error == ENOENT              ? Problem::Gone
-                                                           : Problem::NotMoved;
+    // the mount table says which it was. A FUSE card whose server died stays
+    // in the table, but answers nothing any more.
+    const Problem problem = !isMounted(m_scan.raw.mountId) || error == ENOTCONN
+                                ? Problem::VolumeGone
+                            : error == ENOENT ? Problem::Gone
+                                              : Problem::NotMoved;
     return Failure{problem, error, path, -1};
 }
 
@@ -468,14 +470,47 @@ bool RemovalRequest::moveOne(RemovalItem &item)
     }
     const TrashOutcome outcome = m_trash.move(m_place, m_folderFd.get(), m_canonicalFolder, name);
     item.moved = outcome.moved;
-    if (!outcome.moved)
+    if (!outcome.moved) {
         item.failure = outcome.failure;
+        if (outcome.failure.error == ENOTCONN || !isMounted(m_scan.raw.mountId))
+            item.failure.problem = Problem::VolumeGone;
+    }
     return item.moved;
+}
+
+// The confirmation may have stood open for a while: the card may have been
+// pulled, or another put in its place, since the click.
+Failure RemovalRequest::volumeNow() const
+{
+    // Another card where the scanned one was is told as such; the same card
+    // mounted anew is still a card pulled since: the folder open since the
+    // click is on the old mount, and nothing is moved through it.
+    const QByteArray &folder = m_scan.raw.path;
+    const UniqueFd there(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int error = there.isOpen() ? 0 : errno;
+    const quint64 mountThere = there.isOpen() ? mountIdOf(there.get()) : 0;
+    if (mountThere != 0 && !m_scan.raw.volume.isEmpty() &&
+        volumeIdentityOf(there.get(), mountThere) != m_scan.raw.volume)
+        return Failure{Problem::OtherVolume, 0, folder, -1};
+    if (!isMounted(m_scan.raw.mountId) || error == ENOTCONN || error == ENODEV ||
+        (mountThere != 0 && mountThere != mountIdOf(m_folderFd.get())))
+        return Failure{Problem::VolumeGone, error, folder, -1};
+    if (error != 0)
+        return Failure{error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable, error,
+                       folder, -1};
+    return {};
 }
 
 bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
 {
-    // The confirmation may have stood open for a while.
+    if (m_folderFd.isOpen()) {
+        if (const Failure failure = volumeNow(); failure.problem != Problem::None) {
+            for (RemovalItem &item : m_items) {
+                if (toMove(item))
+                    item.failure = failure;
+            }
+        }
+    }
     checkTwins(0);
     const int total = summary().fileCount;
     int done = 0;
@@ -488,8 +523,17 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
             break;
         }
         ++done;
-        if (!moveOne(m_items[i]))
+        if (!moveOne(m_items[i])) {
+            // A card gone is gone for every file after it: none is tried,
+            // each is told why. A call into a dead FUSE server may hang.
+            if (m_items[i].failure.problem == Problem::VolumeGone) {
+                for (qsizetype j = i + 1; j < m_items.size(); ++j) {
+                    if (toMove(m_items[j]))
+                        m_items[j].failure = m_items[i].failure;
+                }
+            }
             continue;
+        }
         // Its sidecars go with it; one that cannot does not undo the file.
         for (const qsizetype sidecar : m_sidecars.value(i)) {
             if (toMove(m_items[sidecar]) && !m_items[sidecar].shared)

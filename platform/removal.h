@@ -135,6 +135,8 @@ private:
     // A failed look at a file: the card it was on may have been pulled.
     Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
+    // The scanned volume still at its place, else why the files stay.
+    Failure volumeNow() const;
     void check(qsizetype from);
     // Reads the JPG folder again: a listed file whose twin is back stays.
     void checkTwins(qsizetype from);

@@ -438,6 +438,7 @@ void TForm1::Button1Click()
     std::thread([looks = m_looks] { looks->run(); }).detach();
 
     m_volumeGoneTold = false;
+    m_removalTold = false;
     setStatus(ScanColor,
               scanStatus(BufferFileCount, FileType, m_scan->raw.opened, m_scan->otherTypes,
                          m_scan->jpgNames.isEmpty(), m_scan->rawBesideJpg));
@@ -532,8 +533,9 @@ void TForm1::Button2Click()
     setStatus(failedAll ? ScanColor : RemovalColor,
               removalStatus(result.moved, FileType, result.stopped, anyLine,
                             int(after.remaining.size())));
+    m_removalTold = result.moved > 0;
     // The list and the status are up to date behind the report.
-    m_dialogs->reportNotMoved(after.notMoved);
+    m_dialogs->reportNotMoved(result.moved, after.notMoved);
 }
 
 RemovalResult TForm1::MyDelFile(const QString &DFile)
@@ -651,7 +653,9 @@ void TForm1::mountsChanged()
     if (m_scan && !m_volumeGoneTold && !isMounted(m_scan->raw.mountId)) {
         m_volumeGoneTold = true;
         ui->Button2->setEnabled(false);
-        setStatus(ScanColor, volumeGoneStatus());
+        // A card pulled once its files went keeps the line that says so.
+        if (!m_removalTold)
+            setStatus(ScanColor, volumeGoneStatus());
     }
     // The card of the folder wanted is back: open it, as if it had always been there.
     if (!m_wantedFolder.isEmpty() && isFolder(m_wantedFolder) == true) {

@@ -132,6 +132,7 @@ private:
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     bool m_volumeGoneTold = false;
+    bool m_removalTold = false; // the red line reports a removal from this scan
     // While a folder is waited for: what the status and the scan button said before.
     QString m_busyStatus;
     QString m_busyCaption;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
@@ -68,6 +69,9 @@ QString describeError(int error, qint64 owner)
         break;
     case EIO:
         text = QCoreApplication::translate("Vantorel", "读写出错，存储卡可能已损坏或已拔出");
+        break;
+    case ENOTCONN:
+        text = QCoreApplication::translate("Vantorel", "存储卡或网络共享已断开");
         break;
     case ENODEV:
     case ENXIO:
@@ -243,6 +247,53 @@ QString confirmationText(const RemovalSummary &summary)
                                             "\n\n它们留在这个卷的回收站里，在清空该卷的回收站之前，"
                                             "会继续占用这个卷的空间。");
     return text;
+}
+
+QString countText(qint64 count)
+{
+    // Chinese and English both group thousands by commas; a German desktop's
+    // "1.300" inside a Chinese sentence would read as a decimal.
+    return QLocale(QLocale::Chinese, QLocale::China).toString(count);
+}
+
+QString notMovedHeading(int moved, int notMoved)
+{
+    const QString stayed =
+        QCoreApplication::translate("Vantorel", "有 %1 个文件没有移到回收站，仍留在待删列表中：")
+            .arg(countText(notMoved));
+    if (moved <= 0)
+        return stayed;
+    return QCoreApplication::translate("Vantorel", "%1 个文件已移到回收站。")
+               .arg(countText(moved)) +
+           u'\n' + stayed;
+}
+
+QString notMovedList(const QList<NotMoved> &notMoved)
+{
+    // A card that failed after 700 moves leaves 1,300 files for one reason:
+    // the reason once, then the files it kept, in the order of the list.
+    QList<QString> reasons;
+    QHash<QString, QList<qsizetype>> linesOf;
+    for (qsizetype i = 0; i < notMoved.size(); ++i) {
+        QList<qsizetype> &lines = linesOf[notMoved[i].reason];
+        if (lines.isEmpty())
+            reasons.append(notMoved[i].reason);
+        lines.append(i);
+    }
+    QStringList text;
+    for (const QString &reason : reasons) {
+        const QList<qsizetype> &lines = linesOf[reason];
+        if (lines.size() == 1) {
+            text.append(QCoreApplication::translate("Vantorel", "%1：%2")
+                            .arg(visibleLine(notMoved[lines.first()].line), reason));
+            continue;
+        }
+        text.append(QCoreApplication::translate("Vantorel", "%1：%2个文件没有移动")
+                        .arg(reason, countText(lines.size())));
+        for (const qsizetype i : lines)
+            text.append(QStringLiteral("    ") + visibleLine(notMoved[i].line));
+    }
+    return text.join(u'\n');
 }
 
 QString visibleLine(const QString &line)

@@ -11,6 +11,12 @@
 
 // Every sentence the window says about files and the trash, in one place.
 
+// A pending line that was not moved, and why.
+struct NotMoved {
+    QString line;
+    QString reason;
+};
+
 // Why a file was not moved.
 QString describeFailure(const Failure &failure);
 
@@ -28,6 +34,14 @@ QString describeDestination(const TrashDestination &destination);
 
 // The question asked before anything is moved.
 QString confirmationText(const RemovalSummary &summary);
+
+// The report after a removal: first how many files went to the trash, then
+// how many stayed; the list gives each reason once, with the lines it kept.
+QString notMovedHeading(int moved, int notMoved);
+QString notMovedList(const QList<NotMoved> &notMoved);
+
+// A count as the window's languages write it ("1,300"), whatever the desktop's locale.
+QString countText(qint64 count);
 
 // A line of the pending list as the report shows it: between corner quotes,
 // with blanks at its ends and invisible characters made visible.

@@ -61,7 +61,7 @@ bool QtRemovalDialogs::progress(int done, int total)
     return !cancelled;
 }
 
-void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
+void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved)
 {
     if (notMoved.isEmpty())
         return;
@@ -70,9 +70,7 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     QDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Vantorel"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *heading = new QLabel(
-        QCoreApplication::translate("Vantorel", "有 %1 个文件没有移到回收站，仍留在待删列表中：")
-            .arg(notMoved.size()));
+    auto *heading = new QLabel(notMovedHeading(moved, int(notMoved.size())));
     heading->setTextFormat(Qt::PlainText);
     layout->addWidget(heading);
     auto *list = new QPlainTextEdit;
@@ -82,11 +80,7 @@ void QtRemovalDialogs::reportNotMoved(const QList<NotMoved> &notMoved)
     list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QStringList lines;
-    for (const NotMoved &item : notMoved)
-        lines.append(QCoreApplication::translate("Vantorel", "%1：%2")
-                         .arg(visibleLine(item.line), item.reason));
-    list->setPlainText(lines.join(u'\n'));
+    list->setPlainText(notMovedList(notMoved));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));

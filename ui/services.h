@@ -19,12 +19,6 @@ public:
     virtual void showError(const QString &message) = 0;
 };
 
-// A pending line that was not moved, and why.
-struct NotMoved {
-    QString line;
-    QString reason;
-};
-
 // The dialogs around a removal: a confirmation first, progress during it, one
 // report of what was not moved after it. Nothing else asks the user anything.
 class RemovalDialogs
@@ -34,7 +28,8 @@ public:
     virtual bool confirmRemoval(const RemovalSummary &summary) = 0;
     // Called before each file and once at the end (done == total); false cancels the rest.
     virtual bool progress(int done, int total) = 0;
-    virtual void reportNotMoved(const QList<NotMoved> &notMoved) = 0;
+    // After the moves: how many files went to the trash, then what stayed and why.
+    virtual void reportNotMoved(int moved, const QList<NotMoved> &notMoved) = 0;
 };
 
 // The real dialogs, owned by the window.
@@ -57,7 +52,7 @@ public:
     ~QtRemovalDialogs() override;
     bool confirmRemoval(const RemovalSummary &summary) override;
     bool progress(int done, int total) override;
-    void reportNotMoved(const QList<NotMoved> &notMoved) override;
+    void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
 
 private:
     QWidget *m_window;

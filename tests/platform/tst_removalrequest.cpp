@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fusecard.h"
 #include "namelists.h"
 #include "readdirfault.h"
 #include "testfiles.h"
@@ -67,6 +68,7 @@ private slots:
     void anotherCardInTheReader();
     void looksBehindTheList_data();
     void looksBehindTheList();
+    void cardServerDiesDuringTheMoves();
     void partialListingMovesNothing_data();
     void partialListingMovesNothing();
 
@@ -506,8 +508,10 @@ void TestRemovalRequest::longListLookedAtInHalves()
 void TestRemovalRequest::anotherCardInTheReader_data()
 {
     QTest::addColumn<bool>("otherCard");
-    QTest::newRow("a backup card with the same files") << true;
-    QTest::newRow("the same card put back") << false;
+    QTest::addColumn<bool>("whileAsked"); // swapped after the click, during the confirmation
+    QTest::newRow("a backup card with the same files") << true << false;
+    QTest::newRow("the same card put back") << false << false;
+    QTest::newRow("a backup card during the confirmation") << true << true;
 }
 
 // Card A is scanned; the user swaps it for a backup card B with the same
@@ -517,6 +521,7 @@ void TestRemovalRequest::anotherCardInTheReader_data()
 void TestRemovalRequest::anotherCardInTheReader()
 {
     QFETCH(bool, otherCard);
+    QFETCH(bool, whileAsked);
     const QString base = QDir(m_dir->path()).canonicalPath();
     const QString card = base + "/card";
     QVERIFY(QDir().mkpath(card));
@@ -573,15 +578,55 @@ void TestRemovalRequest::anotherCardInTheReader()
     QCOMPARE(lines, (QStringList{"IMG_5.CR2", "IMG_6.CR2"}));
     QCOMPARE(scan.raw.volume, QByteArray("serial 1111-AAAA"));
 
-    if (otherCard) {
-        swapTo(base + "/b.img");
-        for (const char *name : {"IMG_5.JPG", "IMG_6.JPG"})
-            QVERIFY(QFile::remove(shoot + "/" + name));
-    } else {
-        swapTo(base + "/a.img");
-    }
+    // While asked, the request holds the card's folder open: the card is
+    // pulled as a desktop unmounts it then (lazily), and the next one comes
+    // up in a reader of its own at the same place.
+    QString secondReader;
+    auto detachSecond = qScopeGuard([&] {
+        if (!secondReader.isEmpty()) {
+            if (quietly("umount", {card}) != 0)
+                quietly("umount", {"-l", card});
+            quietly("losetup", {"-d", secondReader});
+        }
+    });
+    auto pullAndInsert = [&](const QString &image) {
+        QCOMPARE(quietly("umount", {"-l", card}), 0);
+        QProcess next;
+        next.start("losetup", {"-f", "--show", image});
+        QVERIFY(next.waitForFinished() && next.exitCode() == 0);
+        secondReader = QString::fromUtf8(next.readAllStandardOutput().trimmed());
+        QCOMPARE(quietly("mount.exfat-fuse", {secondReader, card}), 0);
+    };
+    auto swap = [&] {
+        if (whileAsked) {
+            pullAndInsert(base + (otherCard ? "/b.img" : "/a.img"));
+            if (otherCard) {
+                for (const char *name : {"IMG_5.JPG", "IMG_6.JPG"})
+                    QVERIFY(QFile::remove(shoot + "/" + name));
+            }
+        } else if (otherCard) {
+            swapTo(base + "/b.img");
+            for (const char *name : {"IMG_5.JPG", "IMG_6.JPG"})
+                QVERIFY(QFile::remove(shoot + "/" + name));
+        } else {
+            swapTo(base + "/a.img");
+        }
+    };
+    if (!whileAsked)
+        swap();
     RemovalRequest request(scan);
     request.plan(lines);
+    if (whileAsked) {
+        QCOMPARE(request.summary().fileCount, 2);
+        swap();
+        const bool ended = request.execute([](int, int) { return true; });
+        QVERIFY(ended);
+        QCOMPARE(request.movedCount(), 0);
+        for (const RemovalItem &item : request.items())
+            QCOMPARE(item.failure.problem, Problem::OtherVolume);
+        QCOMPARE(QDir(shoot).entryList({"*.CR2"}, QDir::Files).size(), 6);
+        return;
+    }
     if (otherCard) {
         QCOMPARE(request.summary().fileCount, 0);
         for (const RemovalItem &item : request.items())
@@ -687,6 +732,51 @@ void TestRemovalRequest::looksBehindTheList()
     QStringList trashed = QDir(m_home->path() + "/.local/share/Trash/files").entryList(QDir::Files);
     trashed.sort();
     QCOMPARE(trashed, moved);
+}
+
+// A FAT card through FUSE whose server dies after three moves: the three are
+// in the card's trash, every other file is told as on a card gone, and none
+// is tried once the card stopped answering.
+void TestRemovalRequest::cardServerDiesDuringTheMoves()
+{
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    FuseFatCard card;
+    if (const QString why = card.mount(base + "/card.img", base + "/card", 16, "CARD");
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString shoot = base + "/card/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot));
+    QStringList lines;
+    for (int i = 1; i <= 10; ++i) {
+        const QString name = QStringLiteral("IMG_%1.CR2").arg(i, 2, 10, QChar(u'0'));
+        writeAll(shoot + "/" + name, name.toUtf8());
+        lines.append(name);
+    }
+    const ShootScan scan = scanShoot(shoot, "CR2");
+    QCOMPARE(scan.pendingLines.size(), 10);
+    RemovalRequest request(scan);
+    request.plan(lines);
+    QCOMPARE(request.summary().fileCount, 10);
+    int asked = 0;
+    request.execute([&](int done, int) {
+        ++asked;
+        if (done == 3) {
+            ::kill(card.serverPid(), SIGKILL);
+            QTest::qWait(300);
+        }
+        return true;
+    });
+    QCOMPARE(request.movedCount(), 3);
+    int gone = 0;
+    for (const RemovalItem &item : request.items()) {
+        if (!item.moved) {
+            QCOMPARE(item.failure.problem, Problem::VolumeGone);
+            ++gone;
+        }
+    }
+    QCOMPARE(gone, 7);
+    // Asked before each of the four files tried and once at the end; not for the other six.
+    QCOMPARE(asked, 5);
 }
 
 void TestRemovalRequest::partialListingMovesNothing_data()

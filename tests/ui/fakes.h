@@ -29,17 +29,20 @@ public:
         lastProgress = {done, total};
         return cancelAfter < 0 || done < cancelAfter;
     }
-    void reportNotMoved(const QList<NotMoved> &items) override
+    void reportNotMoved(int moved, const QList<NotMoved> &items) override
     {
-        if (!items.isEmpty())
+        if (!items.isEmpty()) {
             reports.append(items);
+            reportedMoved.append(moved);
+        }
     }
 
     bool answer = true;
     std::function<void()> whileAsked; // what happens while the confirmation is open
-    int cancelAfter = -1; // files moved before the user cancels; -1 never
+    int cancelAfter = -1;             // files moved before the user cancels; -1 never
     QList<RemovalSummary> summaries;
     QList<QList<NotMoved>> reports;
+    QList<int> reportedMoved; // per report: the files it says went to the trash
     std::pair<int, int> lastProgress{-1, -1};
 };
 

@@ -2,6 +2,7 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(NotMoved)
+
 // The real dialogs, answered with the keyboard once they are up.
 class TestDialogs : public QObject
 {
@@ -26,6 +29,8 @@ private slots:
     void confirmation_data();
     void confirmation();
     void reportNamesEveryFile();
+    void reportGroupsReasons_data();
+    void reportGroupsReasons();
     void reportWrapsLongReasons();
     void volumeTrashKeepsTakingSpace_data();
     void volumeTrashKeepsTakingSpace();
@@ -103,16 +108,58 @@ void TestDialogs::reportNamesEveryFile()
     QList<NotMoved> notMoved;
     for (int i = 0; i < 300; ++i)
         notMoved.append({QStringLiteral("IMG_%1.CR2").arg(i), QStringLiteral("文件已不存在")});
-    QString listed;
+    notMoved.append({QStringLiteral("IMG_300.CR2"), QStringLiteral("没有权限")});
+    QString listed, heading;
     whenModal([&](QWidget *dialog) {
         auto *list = dialog->findChild<QPlainTextEdit *>(QStringLiteral("notMovedList"));
         QVERIFY(list);
         listed = list->toPlainText();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            heading += label->text();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    dialogs.reportNotMoved(notMoved);
-    QCOMPARE(listed.split(u'\n').size(), 300);
-    QVERIFY(listed.contains(QStringLiteral("「IMG_299.CR2」：文件已不存在")));
+    dialogs.reportNotMoved(2000, notMoved);
+    // What went first, then the reason once with every file it kept.
+    QVERIFY2(heading.startsWith(QStringLiteral("2,000 个文件已移到回收站。")), qPrintable(heading));
+    QVERIFY(heading.contains(QStringLiteral("有 301 个文件没有移到回收站")));
+    QCOMPARE(listed.split(u'\n').size(), 302);
+    QCOMPARE(listed.count(QStringLiteral("文件已不存在")), 1);
+    QVERIFY(listed.contains(QStringLiteral("文件已不存在：300个文件没有移动")));
+    QVERIFY(listed.contains(QStringLiteral("「IMG_299.CR2」")));
+    QVERIFY(listed.contains(QStringLiteral("「IMG_300.CR2」：没有权限")));
+}
+
+void TestDialogs::reportGroupsReasons_data()
+{
+    QTest::addColumn<QList<NotMoved>>("notMoved");
+    QTest::addColumn<QString>("text");
+    const QString gone = QStringLiteral("文件已不存在");
+    const QString pulled = QStringLiteral("存储卡被拔出");
+    QTest::newRow("one file") << QList<NotMoved>{{"A.CR2", gone}} << "「A.CR2」：文件已不存在";
+    QTest::newRow("one reason, in the list's order")
+        << QList<NotMoved>{{"B.CR2", gone}, {"A.CR2", gone}}
+        << "文件已不存在：2个文件没有移动\n    「B.CR2」\n    「A.CR2」";
+    QTest::newRow("reasons in order of first use, files kept together")
+        << QList<NotMoved>{{"A.CR2", pulled}, {"B.CR2", gone}, {"C.CR2", pulled}}
+        << "存储卡被拔出：2个文件没有移动\n    「A.CR2」\n    「C.CR2」\n「B.CR2」：文件已不存在";
+    QList<NotMoved> many;
+    for (int i = 0; i < 1300; ++i)
+        many.append({QStringLiteral("IMG_%1.CR2").arg(i), pulled});
+    QTest::newRow("thousands") << many << "";
+}
+
+void TestDialogs::reportGroupsReasons()
+{
+    QFETCH(QList<NotMoved>, notMoved);
+    QFETCH(QString, text);
+    const QString list = notMovedList(notMoved);
+    if (!text.isEmpty()) {
+        QCOMPARE(list, text);
+        return;
+    }
+    QVERIFY(list.startsWith(QStringLiteral("存储卡被拔出：1,300个文件没有移动\n")));
+    QCOMPARE(list.count(QStringLiteral("存储卡被拔出")), 1);
+    QCOMPARE(list.count(u'\n'), 1300);
 }
 
 // A reason is read whole, however long: the lines wrap and nothing needs
@@ -134,7 +181,7 @@ void TestDialogs::reportWrapsLongReasons()
         lines = list->document()->lineCount();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    dialogs.reportNotMoved({{QStringLiteral("IMG_0001.CR2"), reason}});
+    dialogs.reportNotMoved(0, {{QStringLiteral("IMG_0001.CR2"), reason}});
     QCOMPARE(sideways, 0);
     QCOMPARE(blocks, 1);
     QVERIFY2(lines > 1, qPrintable(QString::number(lines)));

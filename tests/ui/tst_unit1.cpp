@@ -134,6 +134,7 @@ private slots:
     void openListsShowEveryEntryWhole();
     void cardsComeAndGo();
     void cardPulledAndPutBack();
+    void cardPulledAfterTheMoves();
     void folderGivenOnTheCommandLine_data();
     void folderGivenOnTheCommandLine();
     void folderThatDoesNotAnswer_data();
@@ -1254,6 +1255,35 @@ void TestUnit1::cardPulledAndPutBack()
     QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
     QVERIFY(m_errors.messages.isEmpty());
     QVERIFY(QFileInfo::exists(content + "/DCIM/100CANON/IMG_2.CR2"));
+}
+
+// Pulled once its files went: the line still says what went.
+void TestUnit1::cardPulledAfterTheMoves()
+{
+    const QString content = QDir(m_dir->path()).canonicalPath() + "/card content";
+    const QString card = QDir(m_dir->path()).canonicalPath() + "/card";
+    QVERIFY(QDir().mkpath(content + "/DCIM/100CANON"));
+    QVERIFY(QDir().mkpath(card));
+    for (const char *name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"})
+        writeAll(content + "/DCIM/100CANON/" + name, name);
+    if (QProcess::execute("mount", {"--bind", content, card}) != 0)
+        QSKIP("bind mounts are refused here");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", card}); });
+    const QString shoot = card + "/DCIM/100CANON";
+    makeForm("[Setting]\npath1=" + QFile::encodeName(shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
+    removeNow();
+    const QString told = child<TLabel>("Label1")->caption();
+    QVERIFY2(told.startsWith("2个CR2文件删除完成"), qPrintable(told));
+
+    QCOMPARE(QProcess::execute("umount", {card}), 0);
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
+    QCOMPARE(child<TLabel>("Label1")->caption(), told);
+    QVERIFY(!child<QPushButton>("Button2")->isEnabled());
+    QVERIFY(
+        QFileInfo::exists(content + "/.Trash-" + QString::number(getuid()) + "/files/IMG_2.CR2"));
 }
 
 namespace
