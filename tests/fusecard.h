@@ -38,10 +38,10 @@ public:
 
     ~FuseFatCard()
     {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        kill(pid_t(m_server.processId()), SIGCONT);
-        if (QProcess::execute("umount", {m_point}) != 0)
+        // A server a test killed leaves its mount behind, answering nothing.
+        if (m_server.state() != QProcess::NotRunning)
+            kill(pid_t(m_server.processId()), SIGCONT);
+        if (!m_point.isEmpty() && mounted() && QProcess::execute("umount", {m_point}) != 0)
             QProcess::execute("umount", {"-l", m_point});
         m_server.waitForFinished(10000);
     }
