@@ -6,12 +6,35 @@
 # root (scripts/check-debian13.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What did not run is said at the end, where it is read: a skip is no pass.
+skips=$(mktemp)
+note_skips() { # LABEL BUILD_FOLDER: the skips of its last CTest run
+    local log=$2/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || return 0
+    awk -v pass="$1" '
+        /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0 }
+        /^SKIP   : / { sub(/^SKIP   : /, ""); print pass ": " test ": " $0 }
+        /^SKIP: / { sub(/^SKIP: /, ""); print pass ": " test ": " $0 }
+    ' "$log" >>"$skips"
+}
+print_skips() {
+    if [ -s "$skips" ]; then
+        echo "Skipped ($(wc -l <"$skips")), each with why:"
+        sed 's/^/  /' "$skips"
+    else
+        echo "Nothing skipped."
+    fi
+}
+trap 'print_skips; rm -f "$skips"' EXIT
 scripts/setup.sh test
 # The tests hold the code to no warnings at all; a user's build does not.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
     -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=ON >/dev/null
 cmake --build build --parallel
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600)
+status=0
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) || status=$?
+note_skips "CTest" build
+[ "$status" -eq 0 ] || exit "$status"
 # Once more with the temporary folder on a tmpfs, as many systems have it: no
 # test may lean on one file system's listing order or on where TMPDIR lives.
 tmpfs=$(mktemp -d)
@@ -19,14 +42,18 @@ if mount -t tmpfs -o size=4g,mode=1777 vantorel-tmp "$tmpfs" 2>/dev/null; then
     status=0
     (cd build && TMPDIR=$tmpfs QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) ||
         status=$?
+    note_skips "CTest, TMPDIR on a tmpfs" build
     umount "$tmpfs" || umount -l "$tmpfs"
     rmdir "$tmpfs"
     [ "$status" -eq 0 ] || exit "$status"
 else
     rmdir "$tmpfs"
-    echo "SKIP: the tmpfs pass (mounting a tmpfs was refused here)"
+    echo "the tmpfs pass: mounting a tmpfs was refused here" >>"$skips"
 fi
-scripts/sanitize.sh
+status=0
+scripts/sanitize.sh || status=$?
+note_skips "sanitizers" build-asan
+[ "$status" -eq 0 ] || exit "$status"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 # The same unit tests built in a minimal Debian 13 root (Qt 6.8, Exiv2 0.28).
-scripts/check-debian13.sh
+scripts/check-debian13.sh | tee >(grep '^SKIP: ' | sed 's/^SKIP: /Debian 13: /' >>"$skips")

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs a Qt Test program for CTest. Qt Test exits 0 when every test function
+# skipped, which CTest would count as a pass: such a run exits 77 instead,
+# which the tests' SKIP_RETURN_CODE turns into a skip. A run where some
+# functions passed and some skipped passes; the test command lists its skips.
+set -uo pipefail
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+"$@" 2>&1 | tee "$output"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || exit "$status"
+ran=$(grep -E '^PASS   : ' "$output" | grep -cvE '::(initTestCase|cleanupTestCase)\(\)')
+skipped=$(grep -cE '^SKIP   : ' "$output")
+if [ "$ran" -eq 0 ] && [ "$skipped" -gt 0 ]; then
+    echo "every test function skipped: reported to CTest as a skip"
+    exit 77
+fi
+exit 0
