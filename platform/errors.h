@@ -12,7 +12,6 @@
 enum class Problem {
     None,
     Refused,             // the line could name something outside the RAW folder
-    OutsideRawFolder,    // a path handed on that is not inside the scanned RAW folder
     NotFound,            // the line names no file the scan saw in the RAW folder
     Ambiguous,           // several files fit the line and none exactly
     Folder,              // the line names a folder

@@ -171,14 +171,6 @@ RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
 
 RemovalRequest::~RemovalRequest() = default;
 
-void RemovalRequest::refuseOutside(const QString &path)
-{
-    RemovalItem item;
-    item.line = path;
-    item.failure.problem = Problem::OutsideRawFolder;
-    m_items.append(item);
-}
-
 void RemovalRequest::plan(const QStringList &lines)
 {
     const qsizetype from = m_items.size();

@@ -102,8 +102,6 @@ public:
     RemovalRequest(const RemovalRequest &) = delete;
     RemovalRequest &operator=(const RemovalRequest &) = delete;
 
-    // A path that is not inside the scanned RAW folder: refused, never touched.
-    void refuseOutside(const QString &path);
     // Looks taken behind the list, which plan() may take in place of its own.
     void useLooks(std::shared_ptr<const ListedLooks> looks) { m_looks = std::move(looks); }
     // Plans lines, each a name inside the scanned RAW folder, and checks their files.

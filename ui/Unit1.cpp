@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -479,47 +480,17 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
     return joinedPath(m_scan->raw.path, m_scan->raw.names.at(plan.entry).toByteArray());
 }
 
-QString TForm1::scannedRawFolder() const
-{
-    if (m_scan)
-        return m_scan->rawFolder;
-    const QString folder = jpgFolder();
-    try {
-        return BusyWait::instance()
-            .run<QString>(folder, [folder] { return resolveRawFolder(folder); })
-            .value_or(joinPath(folder, QStringLiteral("RAW")));
-    } catch (const PlatformError &) {
-        // Only names a folder for lines that are refused anyway: no scan.
-        return joinPath(folder, QStringLiteral("RAW"));
-    }
-}
-
 void TForm1::Button2Click()
 {
     ui->Button2->setEnabled(false);
+    // Each line is a name inside the RAW folder the scan read, handed on as it is.
     const QStringList lines = memoLines(ui->Memo_del->toPlainText());
-
-    // Each line is a name inside the RAW folder the scan read.
-    const QString prefix = joinPath(scannedRawFolder(), QString());
-    QString str1;
-    qsizetype length = 1;
-    for (const QString &line : lines)
-        length += prefix.size() + line.size() + 1;
-    str1.reserve(length);
-    bool anyLine = false;
-    for (const QString &line : lines) {
-        if (trimPasted(line).isEmpty())
-            continue;
-        anyLine = true;
-        // A NUL would cut the path list; such a line names no file anyway.
-        if (!line.contains(QChar(0)))
-            str1.append(prefix).append(line).append(QChar(0));
-    }
+    const bool anyLine = std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return !trimPasted(line).isEmpty();
+    });
     RemovalResult result;
-    if (!str1.isEmpty()) {
-        str1 += QChar(0);
-        result = MyDelFile(str1);
-    }
+    if (anyLine)
+        result = MyDelFile(lines);
     if (result.asked && !result.agreed) {
         // A refusal changes nothing, the button included.
         ui->Button2->setEnabled(true);
@@ -538,45 +509,29 @@ void TForm1::Button2Click()
     m_dialogs->reportNotMoved(result.moved, after.notMoved);
 }
 
-RemovalResult TForm1::MyDelFile(const QString &DFile)
+RemovalResult TForm1::MyDelFile(const QStringList &lines)
 {
     RemovalResult result;
-    // The paths one by one, never all at once: a list of a million lines
-    // is large enough already.
-    auto forEachPath = [&DFile](auto visit) {
-        for (const QStringView path : QStringTokenizer(DFile, QChar(0), Qt::SkipEmptyParts))
-            visit(path);
-    };
     if (!m_scan) {
-        const QString prefix = joinPath(scannedRawFolder(), QString());
-        forEachPath([&](QStringView path) {
-            RemovalItem item;
-            item.line = (path.startsWith(prefix) ? path.mid(prefix.size()) : path).toString();
+        result.lines.reserve(lines.size());
+        for (const QString &line : lines) {
+            RemovalItem &item = result.lines.emplace_back();
+            item.line = line;
             item.failure.problem = Problem::NotScanned;
-            result.byLine.insert(item.line, item);
-        });
+        }
         return result;
     }
 
-    // A path leads only into the RAW folder the scan read, as a name there.
     // The request and the scan it reads are shared with the look at the
     // files, which runs off the window's thread and may outlive a stop.
     const std::shared_ptr<const ShootScan> scan = m_scan;
     const auto shared = std::make_shared<RemovalRequest>(*scan);
     RemovalRequest &request = *shared;
     request.useLooks(m_looks);
-    const QString prefix = joinPath(scan->rawFolder, QString());
-    QStringList names;
-    forEachPath([&](QStringView path) {
-        if (path.startsWith(prefix))
-            names.append(path.mid(prefix.size()).toString());
-        else
-            request.refuseOutside(path.toString());
-    });
     const bool planned = BusyWait::instance()
                              .run<bool>(scan->rawFolder,
-                                        [scan, shared, names = std::move(names)] {
-                                            shared->plan(names);
+                                        [scan, shared, lines] {
+                                            shared->plan(lines);
                                             return true;
                                         })
                              .has_value();
@@ -596,13 +551,13 @@ RemovalResult TForm1::MyDelFile(const QString &DFile)
             [this](int done, int total) { return m_dialogs->progress(done, total); });
     }
     result.moved = request.movedCount();
-    for (const RemovalItem &item : request.items()) {
-        if (item.sidecarOf >= 0) {
-            // A sidecar whose file stayed stays too; its file's line says why.
-            if (request.items()[item.sidecarOf].moved)
-                result.sidecars.append(item);
-        } else if (!result.byLine.contains(item.line))
-            result.byLine.insert(item.line, item);
+    // The request's first items are the lines, in their order; its sidecars follow.
+    const QList<RemovalItem> &items = request.items();
+    result.lines = items.mid(0, lines.size());
+    for (qsizetype i = lines.size(); i < items.size(); ++i) {
+        // A sidecar whose file stayed stays too; its file's line says why.
+        if (items[i].sidecarOf >= 0 && items[items[i].sidecarOf].moved)
+            result.sidecars.append(items[i]);
     }
     return result;
 }

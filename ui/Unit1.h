@@ -67,7 +67,8 @@ public:
     // Hands a list of paths, each followed by a NUL, to the trash in one
     // request. Only files of the last scan's RAW folder that are still the
     // ones it listed are moved, and only after the user agreed.
-    virtual RemovalResult MyDelFile(const QString &DFile);
+    // Moves the files that lines of the pending list name, after asking.
+    virtual RemovalResult MyDelFile(const QStringList &lines);
 
     // A folder named on the command line (its bytes, as given): opened as if
     // by hand, and so remembered. One that cannot be opened leaves the folder
@@ -75,7 +76,6 @@ public:
     bool openGivenFolder(const QByteArray &folder);
 
     // The RAW folder the last scan read, as the paths handed on begin with it.
-    QString scannedRawFolder() const;
 
     void setVisible(bool visible) override;
 

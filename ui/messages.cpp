@@ -102,8 +102,6 @@ QString describeFailure(const Failure &failure)
         return QString();
     case Problem::Refused:
         return QCoreApplication::translate("Vantorel", "不是RAW目录中的文件名，未处理");
-    case Problem::OutsideRawFolder:
-        return QCoreApplication::translate("Vantorel", "不在扫描过的RAW目录中，未处理");
     case Problem::NotFound:
         return QCoreApplication::translate("Vantorel", "在RAW目录中找不到这个文件");
     case Problem::Ambiguous:

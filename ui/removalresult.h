@@ -3,19 +3,18 @@
 
 #include "services.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// What became of the paths handed to MyDelFile, keyed by the line each was
-// made of (the path less the RAW folder), never by position.
+// What became of the lines handed to MyDelFile: one item per line, in the
+// lines' order, so that a line leads back to its own file and no other.
 struct RemovalResult {
     bool asked = false;   // the user was asked to confirm
     bool agreed = false;  // and said yes
     bool stopped = false; // and then stopped the progress
     int moved = 0;        // files now in the trash
-    QHash<QString, RemovalItem> byLine;
+    QList<RemovalItem> lines;
     QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
 };
 

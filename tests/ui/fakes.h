@@ -51,10 +51,10 @@ class RecordingForm : public TForm1
 {
 public:
     using TForm1::TForm1;
-    RemovalResult MyDelFile(const QString &DFile) override
+    RemovalResult MyDelFile(const QStringList &lines) override
     {
-        requests.append(DFile);
-        return TForm1::MyDelFile(DFile);
+        requests.append(lines);
+        return TForm1::MyDelFile(lines);
     }
-    QStringList requests;
+    QList<QStringList> requests;
 };

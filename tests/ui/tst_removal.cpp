@@ -409,15 +409,14 @@ void TestRemoval::pathsOutsideTheScannedFolder()
     writeBytes(shoot() + "/y.CR2", "outside");
     makeForm();
     scan();
-    const QChar nul(0);
-    const QString raw = m_shoot + "/RAW";
-    const RemovalResult result = m_form->MyDelFile(raw + "/../y.CR2" + nul + m_shoot + "/y.CR2" +
-                                                   nul + "/etc/passwd" + nul + nul);
+    // A line is a name inside the RAW folder: one that leads anywhere else is refused.
+    const RemovalResult result =
+        m_form->MyDelFile({"../y.CR2", m_shoot + "/y.CR2", "/etc/passwd", "..", "."});
     QVERIFY(m_dialogs.summaries.isEmpty());
     QCOMPARE(result.moved, 0);
-    QCOMPARE(result.byLine.value("../y.CR2").failure.problem, Problem::Refused);
-    QCOMPARE(result.byLine.value(m_shoot + "/y.CR2").failure.problem, Problem::OutsideRawFolder);
-    QCOMPARE(result.byLine.value("/etc/passwd").failure.problem, Problem::OutsideRawFolder);
+    QCOMPARE(result.lines.size(), 5);
+    for (const RemovalItem &item : result.lines)
+        QCOMPARE(item.failure.problem, Problem::Refused);
     QCOMPARE(readAll(m_shoot + "/y.CR2"), QByteArray("outside"));
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
 }
@@ -632,17 +631,20 @@ void TestRemoval::linesLeftAfterRemoval()
         made.sameAs = sameAs;
         return made;
     };
-    RemovalResult result;
-    result.moved = 2;
-    result.byLine.insert("a.CR2", item("a.CR2", true, Problem::None));
-    result.byLine.insert("b.CR2", item("b.CR2", false, Problem::Gone));
-    // Names b.CR2's file: that line says why.
-    result.byLine.insert("B.CR2", item("B.CR2", false, Problem::Gone, 1));
-    result.byLine.insert("c.CR2", item("c.CR2", false, Problem::None));
-    result.sidecars = {item("a.xmp", false, Problem::NotMoved), item("a.pp3", true, Problem::None)};
     const QString withNul = QStringLiteral("e") + QChar(0) + QStringLiteral("x.CR2");
     const QStringList lines{"a.CR2", "",      "b.CR2", "B.CR2", "b.CR2",
                             "c.CR2", withNul, " \t ",  "f.CR2"};
+    RemovalResult result;
+    result.moved = 2;
+    // One item per line, as the request made them.
+    result.lines = {item("a.CR2", true, Problem::None), item("", false, Problem::Refused),
+                    item("b.CR2", false, Problem::Gone),
+                    // Names b.CR2's file: that line says why.
+                    item("B.CR2", false, Problem::Gone, 2), item("b.CR2", false, Problem::Gone, 2),
+                    // Stayed for a stop, which the status tells.
+                    item("c.CR2", false, Problem::None), item(withNul, false, Problem::Refused),
+                    item(" \t ", false, Problem::Refused), item("f.CR2", false, Problem::None)};
+    result.sidecars = {item("a.xmp", false, Problem::NotMoved), item("a.pp3", true, Problem::None)};
 
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
 

@@ -1245,9 +1245,9 @@ void TestUnit1::cardPulledAndPutBack()
     QCOMPARE(child<TLabel>("Label1")->caption(), volumeGoneStatus());
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
     // Pressed anyway (as a test can): the files are reported as on a volume gone.
-    RemovalResult result = m_form->MyDelFile(shoot + "/IMG_2.CR2" + QChar(0) + QChar(0));
+    RemovalResult result = m_form->MyDelFile({"IMG_2.CR2"});
     QVERIFY(!result.asked);
-    QCOMPARE(result.byLine.value("IMG_2.CR2").failure.problem, Problem::VolumeGone);
+    QCOMPARE(result.lines.value(0).failure.problem, Problem::VolumeGone);
 
     QVERIFY(mount());
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), shoot, 5000);
@@ -1726,9 +1726,7 @@ void TestUnit1::removalHandsOverThePathList()
     scan();
     removeNow();
     QCOMPARE(m_form->requests.size(), 1);
-    const QChar nul(0);
-    QCOMPARE(m_form->requests[0],
-             m_shoot + "/RAW/IMG_2.CR2" + nul + m_shoot + "/RAW/IMG_5.CR2" + nul + nul);
+    QCOMPARE(m_form->requests[0], (QStringList{"IMG_2.CR2", "IMG_5.CR2"}));
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
 }
 
