@@ -35,6 +35,21 @@ status=0
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) || status=$?
 note_skips "CTest" build
 [ "$status" -eq 0 ] || exit "$status"
+# Once more as an ordinary user, as most run it: the safety tests inject their
+# faults without root, and only tests that need a mount (or root) skip there.
+# The package test is left out: it builds into the build folder, root's here.
+if [ "$(id -u)" -eq 0 ] && id -u nobody >/dev/null 2>&1 &&
+    runuser -u nobody -- test -x build/tests/tst_core; then
+    chmod -R a+rwX build/Testing build/tests/home
+    status=0
+    runuser -u nobody -- env QT_QPA_PLATFORM=offscreen TMPDIR=/tmp \
+        ctest --test-dir build --output-on-failure --timeout 600 -E '^install_package$' || status=$?
+    note_skips "CTest as nobody" build
+    [ "$status" -eq 0 ] || exit "$status"
+else
+    echo "the pass as an ordinary user: not root, no user nobody, or the build is not readable to it" \
+        >>"$skips"
+fi
 # Once more with the temporary folder on a tmpfs, as many systems have it: no
 # test may lean on one file system's listing order or on where TMPDIR lives.
 tmpfs=$(mktemp -d)

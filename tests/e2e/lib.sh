@@ -130,4 +130,7 @@ fat_card() {
     truncate -s "$1" "$work/card.img"
     mkfs.vfat -n "$2" "$work/card.img" >/dev/null || fail "mkfs.vfat failed"
     fusefat -o rw+ "$work/card.img" "$card" >/dev/null 2>&1 || { echo "SKIP: FUSE is refused here"; exit 77; }
+    # fusefat says yes even where /dev/fuse is not ours to open (an ordinary
+    # user without the fuse group): only the mount table tells.
+    mountpoint -q "$card" || { echo "SKIP: FUSE is refused here (nothing mounted)"; exit 77; }
 }

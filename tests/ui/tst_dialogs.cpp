@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <pwd.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(NotMoved)
@@ -218,7 +219,13 @@ void TestDialogs::errorWording_data()
     QTest::newRow("read-only card") << EROFS << qint64(-1) << "写保护";
     QTest::newRow("full card") << ENOSPC << qint64(-1) << "空间已满";
     QTest::newRow("quota") << EDQUOT << qint64(-1) << "配额";
-    QTest::newRow("another user's") << EACCES << qint64(65534) << "没有权限（属于用户 nobody）";
+    // Another user than the one running the test, root or not.
+    const uid_t other = getuid() == 0 ? 65534 : 0;
+    const passwd *entry = getpwuid(other);
+    QTest::newRow("another user's")
+        << EACCES << qint64(other)
+        << QStringLiteral("没有权限（属于用户 %1）")
+               .arg(entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(other));
     QTest::newRow("not permitted, ours") << EPERM << qint64(getuid()) << "没有权限（";
     QTest::newRow("name too long") << ENAMETOOLONG << qint64(-1) << "文件名太长";
     QTest::newRow("card pulled") << EIO << qint64(-1) << "已拔出";

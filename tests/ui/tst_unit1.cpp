@@ -1042,7 +1042,8 @@ void TestUnit1::cardsComeAndGo()
     if (!QDir().mkpath("/media"))
         QSKIP("no /media here");
     QTemporaryDir card("/media/vantorel-test-XXXXXX");
-    QVERIFY(card.isValid());
+    if (!card.isValid())
+        QSKIP("/media is not ours to write here (not root)");
     QProcess mount;
     mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", card.path()});
     if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
