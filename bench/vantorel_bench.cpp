@@ -117,6 +117,19 @@ void print(const char *name, double value)
     std::printf("%s: %.3f\n", name, value);
 }
 
+// What the process holds in memory now (VmRSS), in megabytes.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -429,10 +442,12 @@ int main(int argc, char *argv[])
         struct Refuse : RemovalDialogs {
             QElapsedTimer *timer = nullptr;
             double askedMs = -1;
+            double askedRssMb = -1;
             int files = 0;
             bool confirmRemoval(const RemovalSummary &summary) override
             {
                 askedMs = ms(*timer);
+                askedRssMb = residentMb();
                 files = summary.fileCount;
                 return false;
             }
@@ -453,6 +468,7 @@ int main(int argc, char *argv[])
         form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
         print("confirm_ms", refuse.askedMs);
         print("confirm_files", refuse.files);
+        print("rss_at_question_mb", refuse.askedRssMb);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         print("peak_rss_mb", double(usage.ru_maxrss) / 1024.0);
