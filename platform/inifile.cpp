@@ -6,11 +6,15 @@
 #include "posixfiles.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QtEndian>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +22,52 @@
 namespace
 {
 
-const QByteArray Bom("\xEF\xBB\xBF");
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray Utf16LEBom("\xFF\xFE");
+const QByteArray Utf16BEBom("\xFE\xFF");
+
+// UTF-16 as UTF-8, or nothing where it is no text: an odd length or half a
+// surrogate pair. Whole UTF-16 comes back from UTF-8 unit for unit, so every
+// line not written is kept byte for byte.
+std::optional<QByteArray> utf16AsUtf8(QByteArrayView data, bool littleEndian)
+{
+    if (data.size() % 2 != 0)
+        return std::nullopt;
+    QString text(data.size() / 2, Qt::Uninitialized);
+    if (littleEndian)
+        qFromLittleEndian<char16_t>(data.data(), text.size(), text.data());
+    else
+        qFromBigEndian<char16_t>(data.data(), text.size(), text.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return std::nullopt;
+    }
+    return text.toUtf8();
+}
+
+QByteArray utf8AsUtf16(const QByteArray &data, bool littleEndian)
+{
+    // A mark at the start of the text is a character of it: the file's own
+    // mark is written apart.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder(data);
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    if (littleEndian)
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data());
+    else
+        qToBigEndian<char16_t>(text.utf16(), text.size(), out.data());
+    return out;
+}
+
+bool isUtf8(QByteArrayView data)
+{
+    // Stateless: a sequence cut off at the end is no UTF-8 either.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(data);
+    return !decoder.hasError();
+}
 
 QString decoded(const QByteArray &line)
 {
@@ -145,6 +194,55 @@ Read readFile(const QByteArray &path, QByteArray *data, int *error)
     return result;
 }
 
+// Where the old file waits while a new one takes its name, on a file system
+// that renames only to a free name.
+QByteArray setAsidePath(const QByteArray &file)
+{
+    return file + ".replacing";
+}
+
+// FAT as fusefat 0.3 serves it (Debian 13) renames only to a free name, as
+// the FatFs library beneath it does, and answers EEXIST over an existing file.
+// There the two files swap places where the file system can; else the old
+// one is set aside, the new one takes its name, and the old one goes. At every
+// step a whole file holds the settings: under their name, or set aside, from
+// where the next look puts it back (restoreSetAside).
+int replaceWithoutOverwriting(const QByteArray &name, const QByteArray &target)
+{
+    if (renameat2(AT_FDCWD, name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        unlink(name.constData()); // the old file, under the new one's name now
+        return 0;
+    }
+    const QByteArray aside = setAsidePath(target);
+    // Left by a replace cut short once the new file had its name: the file
+    // under the settings' name is the newer one.
+    if (unlink(aside.constData()) != 0 && errno != ENOENT)
+        return errno;
+    if (rename(target.constData(), aside.constData()) != 0)
+        return errno;
+    if (rename(name.constData(), target.constData()) != 0) {
+        const int error = errno;
+        rename(aside.constData(), target.constData());
+        return error;
+    }
+    unlink(aside.constData());
+    return 0;
+}
+
+// Puts back a file set aside by a replace cut short before the new file had
+// its name. Only under the lock, where no replace is under way.
+void restoreSetAside(const QByteArray &file)
+{
+    struct stat st;
+    if (lstat(file.constData(), &st) == 0 || errno != ENOENT)
+        return;
+    // Ours only: in a folder anyone may write, another user's file of that
+    // name was set aside by no replace of ours.
+    const QByteArray aside = setAsidePath(file);
+    if (lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        rename(aside.constData(), file.constData());
+}
+
 // Writes `data` to a new file beside `target` and renames it over. Every byte
 // is known written and synced first, so a full disk or a crash leaves the old
 // file whole. An existing file's mode and owner carry over. 0, or the errno of
@@ -184,7 +282,7 @@ int replaceFile(const QByteArray &target, const QByteArray &data, const struct s
     if (file.close() != 0 && error == 0)
         error = errno;
     if (error == 0 && rename(name.constData(), target.constData()) != 0)
-        error = errno;
+        error = errno == EEXIST ? replaceWithoutOverwriting(name, target) : errno;
     if (error == 0) {
         // The rename itself is on disk only once the folder is.
         const UniqueFd dir(
@@ -224,9 +322,28 @@ private:
 IniFile::Parsed IniFile::parse(QByteArray data)
 {
     Parsed parsed;
-    if (data.startsWith(Bom)) {
+    if (data.startsWith(Utf16LEBom) || data.startsWith(Utf16BEBom)) {
         parsed.bom = true;
-        data.remove(0, Bom.size());
+        parsed.encoding = data.startsWith(Utf16LEBom) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        std::optional<QByteArray> text =
+            utf16AsUtf8(QByteArrayView(data).sliced(2), parsed.encoding == Encoding::Utf16LE);
+        if (!text) {
+            parsed.text = false;
+            return parsed;
+        }
+        data = std::move(*text);
+    } else if (data.startsWith(Utf8Bom)) {
+        parsed.bom = true;
+        data.remove(0, Utf8Bom.size());
+        // The mark says UTF-8: anything else is no settings file. Without
+        // one, bytes that are no UTF-8 are another code page's text, kept.
+        parsed.text = isUtf8(data);
+    }
+    // No text holds a NUL; a file that does was never one (or is UTF-16 that
+    // lost its mark) and must not have UTF-8 lines added to it.
+    if (!parsed.text || data.contains('\0')) {
+        parsed.text = false;
+        return parsed;
     }
     if (data.isEmpty())
         return parsed;
@@ -246,12 +363,28 @@ IniFile::Parsed IniFile::parse(QByteArray data)
     return parsed;
 }
 
-QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+bool IniFile::isUnderstood() const
 {
     const QByteArray path = QFile::encodeName(m_path);
     QByteArray data;
     int error = 0;
-    switch (readFile(path, &data, &error)) {
+    Read read = readFile(path, &data, &error);
+    if (read == Read::Missing && readFile(setAsidePath(path), &data, &error) == Read::Ok)
+        read = Read::Ok;
+    return read == Read::Missing || (read == Read::Ok && parse(std::move(data)).text);
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def,
+                            int maxLength) const
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    QByteArray data;
+    int error = 0;
+    Read read = readFile(path, &data, &error);
+    // A replace cut short left the settings set aside; a write puts them back.
+    if (read == Read::Missing && readFile(setAsidePath(path), &data, &error) == Read::Ok)
+        read = Read::Ok;
+    switch (read) {
     case Read::Ok:
         break;
     case Read::Missing:
@@ -262,8 +395,11 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     case Read::TooLarge:
         throw PlatformError(Failure{Problem::SettingsTooLarge, 0, path, -1});
     }
+    const Parsed parsed = parse(std::move(data));
+    if (!parsed.text)
+        return def;
     bool inSection = false;
-    for (const Line &line : parse(std::move(data)).lines) {
+    for (const Line &line : parsed.lines) {
         const QString text = decoded(line.text);
         const QString header = sectionName(text);
         if (!header.isNull()) {
@@ -272,7 +408,7 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
         }
         QString value;
         if (inSection && isKeyLine(text, key, &value))
-            return value.left(MaxValueLength);
+            return value.left(maxLength);
     }
     return def;
 }
@@ -297,6 +433,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     if (!writtenFile(path, &target, &error))
         throw refused(error);
     SideLock lock(target);
+    restoreSetAside(target);
     struct stat st;
     QByteArray data;
     Read read = readFile(target, &data, &error);
@@ -314,6 +451,12 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     const bool exists = read == Read::Ok && stat(target.constData(), &st) == 0;
 
     Parsed parsed = parse(std::move(data));
+    if (!parsed.text) {
+        // Lines added to what cannot be read as text could only spoil it.
+        if (read == Read::Ok)
+            throw refused(EILSEQ);
+        parsed = Parsed(); // a seed that is no text is not copied, as one that cannot be read
+    }
     QList<Line> &lines = parsed.lines;
     // New lines follow the file's own line ends.
     const bool crlf = !lines.isEmpty() && lines.first().crlf;
@@ -350,12 +493,24 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         }
     }
 
-    QByteArray out = parsed.bom ? Bom : QByteArray();
+    QByteArray out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         out += lines[i].text;
         const bool last = i == lines.size() - 1;
         if (!last || parsed.endsWithNewline || !replaced)
             out += lines[i].crlf ? "\r\n" : "\n";
+    }
+    switch (parsed.encoding) {
+    case Encoding::Utf8:
+        if (parsed.bom)
+            out.prepend(Utf8Bom);
+        break;
+    case Encoding::Utf16LE:
+        out = Utf16LEBom + utf8AsUtf16(out, true);
+        break;
+    case Encoding::Utf16BE:
+        out = Utf16BEBom + utf8AsUtf16(out, false);
+        break;
     }
     if (const int failed = replaceFile(target, out, exists ? &st : nullptr))
         throw refused(failed);
@@ -397,9 +552,17 @@ bool exists(const QByteArray &path)
 SettingsPlace settingsPlace(const QString &besideProgram)
 {
     const QByteArray beside = QFile::encodeName(besideProgram);
+    const QByteArray user = userSettingsPath();
+    // Before anyone asks whether the file is there: a replace cut short must
+    // not look like a first start.
+    for (const QByteArray &file : {beside, user}) {
+        if (!exists(file) && exists(setAsidePath(file))) {
+            SideLock lock(file);
+            restoreSetAside(file);
+        }
+    }
     if (canWrite(beside))
         return {besideProgram, besideProgram};
-    const QByteArray user = userSettingsPath();
     const QString userPath = QFile::decodeName(user);
     // Another user's link beside the program is neither read nor copied.
     QByteArray target;

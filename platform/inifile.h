@@ -12,6 +12,14 @@
 // line of its key (or adds it) and keeps every other line as it was. Each call
 // opens the file, reads or writes it, and lets it go; nothing is cached.
 //
+// The file is UTF-8, or what its byte-order mark says, as Windows' profile
+// functions read it: UTF-16 (little- or big-endian) or UTF-8 after FF FE, FE
+// FF or EF BB BF. It is written back in the same encoding, mark included.
+// A file that is no such text (a NUL byte, UTF-16 of an odd length or with a
+// broken surrogate pair, bytes that are no UTF-8 after a UTF-8 mark) reads as
+// holding nothing and is never written. Without a mark, other bytes that are
+// no UTF-8 are kept as they are: the text of an older program's code page.
+//
 // Only a regular file of at most MaxFileSize bytes is read; anything else is
 // reported and never replaced. A link is written through to its target,
 // which keeps its mode and owner.
@@ -25,18 +33,33 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // A missing or unreadable file reads as `def`. Throws PlatformError for a
-    // file that is no regular file or is too large.
-    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // A missing or unreadable file, or one that is no text, reads as `def`.
+    // Throws PlatformError for a file that is no regular file or is too large.
+    // Values are read back up to `maxLength` characters, MaxValueLength unless
+    // the caller keeps longer ones, as a folder's path is.
+    QString ReadString(const QString &section, const QString &key, const QString &def,
+                       int maxLength = MaxValueLength) const;
+
+    // False for a file there that cannot be read, or holds no text (see
+    // above): nothing of it can be taken, and nothing is written to it.
+    bool isUnderstood() const;
 
     // Replaces the file atomically, under a lock on "<file>.lock" so that two
     // programs writing at once lose neither write. Every byte is written and
     // synced before the old file is replaced; a file that cannot be read first
-    // is never replaced. Throws PlatformError: SettingsNotWritten with the
-    // errno of the call that failed, SettingsNotAFile or SettingsTooLarge for a
-    // file that is none of ours, SettingsLineBreak for a value holding a line
-    // break. A file that does not exist yet starts as a copy of `seedFrom`,
-    // where given.
+    // is never replaced, nor one that is no text (SettingsNotWritten with
+    // EILSEQ). Throws PlatformError: SettingsNotWritten with the errno of the
+    // call that failed, SettingsNotAFile or SettingsTooLarge for a file that
+    // is none of ours, SettingsLineBreak for a value holding a line break. A
+    // file that does not exist yet starts as a copy of `seedFrom`, where
+    // given; one that cannot be read or is no text is not copied.
+    //
+    // Where the file system renames only to a free name (FAT served by
+    // fusefat 0.3 answers EEXIST over an existing file), the new file and the
+    // old swap places, or else the old one is kept as "<file>.replacing" until
+    // the new one has its name. After a replace cut short there, reads find
+    // the settings set aside, and the next write or settingsPlace() puts them
+    // back.
     void WriteString(const QString &section, const QString &key, const QString &value,
                      const QString &seedFrom = QString()) const;
 
@@ -45,10 +68,13 @@ private:
         QByteArray text; // without its line end
         bool crlf = false;
     };
+    enum class Encoding { Utf8, Utf16LE, Utf16BE };
     struct Parsed {
-        QList<Line> lines;
+        QList<Line> lines; // as UTF-8, whatever the file's encoding
+        Encoding encoding = Encoding::Utf8;
         bool bom = false;
         bool endsWithNewline = true;
+        bool text = true; // false: the file is no text of its encoding
     };
     static Parsed parse(QByteArray data);
 
@@ -59,7 +85,8 @@ private:
 // program where it can be written (the file, or its folder when the file is
 // missing); else $XDG_CONFIG_HOME/Vantorel/Vantorel.ini (default
 // ~/.config/Vantorel/), read from there once it exists and from the file
-// beside the program until then.
+// beside the program until then. Settings left set aside by a replace cut
+// short (see WriteString) are put back first, so that they never look missing.
 struct SettingsPlace {
     QString readPath;
     QString writePath;

@@ -53,14 +53,17 @@ mount_in_root /dev /dev --bind
 mount_in_root /sys /sys --bind
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 # A fresh copy of the sources (the work tree's, without its builds); the
-# project's own set-up installs what the build needs, as on any machine,
-# and mkfs.vfat serves the unit tests of cards.
+# project's own set-up installs what the build needs, as on any machine. The
+# unit tests of cards need a FAT image served by Debian 13's own fusefat,
+# whose renames differ from Debian 12's: without it they would skip here.
+card_tools=(fusefat dosfstools fuse3)
 rm -rf "$root/src"
 mkdir -p "$root/src"
 tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
 in_root /src/scripts/setup.sh run >/dev/null
-[ -x "$root/usr/sbin/mkfs.vfat" ] ||
-    in_root apt-get install -y -qq --no-install-recommends dosfstools >/dev/null
+[ -x "$root/usr/bin/fusefat" ] && [ -x "$root/usr/sbin/mkfs.vfat" ] &&
+    [ -x "$root/usr/bin/fusermount3" ] ||
+    in_root apt-get install -y -qq --no-install-recommends "${card_tools[@]}" >/dev/null
 touch "$root/.vantorel-ready"
 echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
     "Qt $(in_root dpkg-query -W -f='${Version}' qt6-base-dev)," \
@@ -75,6 +78,13 @@ in_root cmake --build /src/build --parallel
 status=0
 in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
     --timeout 600 -E "real_window|install_package|bench_smoke"' || status=$?
+# The card tests skip where no card can be served; here one must be, or a
+# change in Debian 13's fusefat would go unseen again.
+if in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen tests/tst_inifile onAFatStick' |
+    grep '^SKIP'; then
+    echo "FAIL: the settings were not tried on a card served by Debian 13's fusefat"
+    status=1
+fi
 rm -rf "$root/src"
 echo "Debian 13 check: $(($(date +%s) - started)) s in all"
 exit "$status"

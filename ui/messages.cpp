@@ -53,7 +53,7 @@ QString describeError(int error, qint64 owner)
         text = QCoreApplication::translate("Vantorel", "没有权限") + ownerText(owner);
         break;
     case ENAMETOOLONG:
-        text = QCoreApplication::translate("Vantorel", "文件名太长");
+        text = QCoreApplication::translate("Vantorel", "文件名或路径太长");
         break;
     case ENOENT:
         text = QCoreApplication::translate("Vantorel", "已不存在");
@@ -69,6 +69,9 @@ QString describeError(int error, qint64 owner)
         break;
     case EIO:
         text = QCoreApplication::translate("Vantorel", "读写出错，存储卡可能已损坏或已拔出");
+        break;
+    case EILSEQ:
+        text = QCoreApplication::translate("Vantorel", "不是本软件能读懂的文本，文件保持原样");
         break;
     case ENOTCONN:
         text = QCoreApplication::translate("Vantorel", "存储卡或网络共享已断开");

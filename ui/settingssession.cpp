@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <climits>
+
 namespace
 {
 
@@ -68,29 +70,38 @@ SettingsSession::Stored SettingsSession::restore()
     // Beside the program, or per user where the program's folder is not ours to write.
     const SettingsPlace place = settingsPlace(m_besideProgram);
     const IniFile ini(place.readPath);
-    if (QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink()) {
+    const bool there = QFileInfo::exists(place.readPath) || QFileInfo(place.readPath).isSymLink();
+    bool understood = there;
+    if (there) {
         try {
+            understood = ini.isUnderstood();
             QString type = ini.ReadString(SettingSection, TypeKey, QString());
             // A hand-made type that is no type at all ("*", "C?2") is not used.
             if (!isValidTypeToken(type))
                 type.clear();
             stored.type = type;
-            stored.folder = ini.ReadString(SettingSection, PathKey, QString());
+            stored.folder = ini.ReadString(SettingSection, PathKey, QString(), PATH_MAX);
         } catch (const PlatformError &error) {
             // A file that is none of ours: start as if it held nothing, and leave it be.
             report(error);
+            understood = false;
         }
-    } else {
+    }
+    if (!understood) {
         // The first folder: the user's Pictures folder where there is one,
         // else the home folder (where the original started at the first drive).
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         stored.folder = displayName(QFile::encodeName(
             !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath()));
-        try {
-            writeSetting(place, SettingSection, PathKey, stored.folder);
-            writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
-        } catch (const PlatformError &error) {
-            report(error);
+        // A file there that cannot be understood is left as it is: the run
+        // starts as a first one would, and its writes are refused and told.
+        if (!there) {
+            try {
+                writeSetting(place, SettingSection, PathKey, stored.folder);
+                writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
+            } catch (const PlatformError &error) {
+                report(error);
+            }
         }
         // The type it wrote is the type chosen: a first scan must not look
         // for names without an extension.

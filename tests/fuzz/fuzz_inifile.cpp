@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace
@@ -25,11 +27,29 @@ QString settingsPath()
     return path;
 }
 
+// The byte-order mark a file starts with, if any.
+QByteArray markOf(const QByteArray &data)
+{
+    for (const char *mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (data.startsWith(mark))
+            return mark;
+    }
+    return QByteArray();
+}
+
 QList<QByteArray> linesOf(QByteArray data)
 {
-    // A byte-order mark belongs to the file, not to its first line.
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
+    // A byte-order mark belongs to the file, not to its first line; UTF-16
+    // lines are compared as UTF-8, which keeps whole UTF-16 unit for unit.
+    const QByteArray mark = markOf(data);
+    data.remove(0, mark.size());
+    if (mark.size() == 2) {
+        // A second mark is text, kept as such.
+        QStringDecoder decoder(mark == "\xFF\xFE" ? QStringDecoder::Utf16LE
+                                                  : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::ConvertInitialBom);
+        data = QString(decoder(data)).toUtf8();
+    }
     if (data.isEmpty())
         return {};
     if (data.endsWith('\n'))
@@ -70,12 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = QString::fromUtf8(parts[2]);
     const IniFile ini(path);
     const QString before = ini.ReadString(QStringLiteral("Setting"), key, QString());
-    (void)before;
     try {
         ini.WriteString(QStringLiteral("Setting"), key, value);
     } catch (const PlatformError &error) {
-        // Only a value that would add lines is refused here, and the file stays.
-        if (error.failure().problem != Problem::SettingsLineBreak)
+        // Only a value that would add lines is refused here, or a file that
+        // is no text, which reads as empty; either way the file stays. A file
+        // without a mark or a NUL is always text.
+        const bool noText = error.failure().problem == Problem::SettingsNotWritten &&
+                            error.failure().error == EILSEQ && before.isNull() &&
+                            (!markOf(parts[0]).isEmpty() || parts[0].contains('\0'));
+        if (error.failure().problem != Problem::SettingsLineBreak && !noText)
             std::abort();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.readAll() != parts[0])
@@ -86,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray written = file.readAll();
+    // Written back in the encoding it came in.
+    if (markOf(written) != markOf(parts[0]))
+        std::abort();
     // Read back exactly, blanks at its edges included (they are quoted).
     if (ini.ReadString(QStringLiteral("Setting"), key, QString()) !=
         value.left(IniFile::MaxValueLength))

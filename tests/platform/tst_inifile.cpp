@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,14 +14,92 @@
 
 #include <QProcess>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
+
+// A file system that renames only to a free name, as FAT served by fusefat
+// 0.3 does, played by the test's own rename and renameat2, which stand before
+// the C library's. Renames made while it is on are counted from 1; one of
+// them can fail, or end the process as a crash would.
+struct FreeNamesOnly {
+    bool on = false;
+    bool exchange = false;   // whether the two files may swap places
+    int failAt = 0;          // this rename fails with EIO
+    int crashAt = 0;         // the process ends at this rename...
+    bool crashAfter = false; // ...once it is done, or before
+    int renames = 0;
+};
+FreeNamesOnly freeNamesOnly;
+
+int kernelRename(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    FreeNamesOnly &fs = freeNamesOnly;
+    if (!fs.on)
+        return kernelRename(AT_FDCWD, from, AT_FDCWD, to, 0);
+    const int call = ++fs.renames;
+    if (call == fs.crashAt && !fs.crashAfter)
+        _exit(0);
+    if (call == fs.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    const int result = kernelRename(AT_FDCWD, from, AT_FDCWD, to, 0);
+    if (call == fs.crashAt)
+        _exit(0);
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                         unsigned flags) noexcept
+{
+    // What the kernel answers for a FUSE server that takes no flags.
+    if (freeNamesOnly.on && flags != 0 && !freeNamesOnly.exchange) {
+        errno = EINVAL;
+        return -1;
+    }
+    return kernelRename(fromFolder, from, toFolder, to, flags);
+}
+
+namespace
+{
+
+// `text` as a Windows editor saves it: in `encoding`, after its byte-order mark.
+QByteArray saved(const QString &text, QStringConverter::Encoding encoding, bool mark)
+{
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                          : QStringConverter::Flag::Default);
+    return encoder(text);
+}
+
+// The settings file and whatever was made beside it; a FAT stick shows its
+// label as a file too.
+QStringList settingsFilesIn(const QString &folder)
+{
+    QStringList names =
+        QDir(folder).entryList({"Vantorel.ini*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
 
 bool run(const QString &program, const QStringList &arguments)
 {
@@ -57,6 +136,10 @@ private slots:
     void read();
     void write_data();
     void write();
+    void encodings_data();
+    void encodings();
+    void copiedInItsEncoding_data();
+    void copiedInItsEncoding();
     void firstWriteCreatesTheFile();
     void refusedWrite_data();
     void refusedWrite();
@@ -70,6 +153,10 @@ private slots:
     void linkIsWrittenThrough();
     void twoWritersLoseNothing();
     void anotherUsersLinkIsNeverFollowed();
+    void renamesOnlyToAFreeName_data();
+    void renamesOnlyToAFreeName();
+    void replaceCutShort_data();
+    void replaceCutShort();
     void onAFatStick();
 
 private:
@@ -211,6 +298,14 @@ void TestIniFile::write_data()
         << QByteArray("[Setting]\n") << "Setting"
         << "path1"
         << "/my \"best\" shoot" << QByteArray("[Setting]\npath1=/my \"best\" shoot\n");
+    // An older program's settings in its code page (GBK: "D:\照片", "; 备注").
+    QTest::newRow("bytes that are no UTF-8 kept without a mark")
+        << QByteArray("[Setting]\r\npath1=D:\\\xD5\xD5\xC6\xAC\r\n; \xB1\xB8\xD7\xA2\r\n")
+        << "Setting"
+        << "FileType1"
+        << "CR2"
+        << QByteArray("[Setting]\r\npath1=D:\\\xD5\xD5\xC6\xAC\r\n; "
+                      "\xB1\xB8\xD7\xA2\r\nFileType1=CR2\r\n");
     QTest::newRow("a last line ending in CR keeps it")
         << QByteArray("[Setting]\r\npath1=/a\r\nx=1\r") << "Setting"
         << "path1"
@@ -228,6 +323,114 @@ void TestIniFile::write()
     IniFile(m_path).WriteString(section, key, value);
     QCOMPARE(readAll(m_path), after);
     QCOMPARE(IniFile(m_path).ReadString(section, key, QString()), value);
+}
+
+void TestIniFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("stored"); // null: the file reads as holding nothing
+    QTest::addColumn<QByteArray>("after");
+    // As Notepad keeps them: the mark right before the first section, CR LF,
+    // a picture in a comment that needs a surrogate pair in UTF-16.
+    const QString text = "[Setting]\r\npath1=D:\\照片\\婚礼\r\nFileType1=NEF\r\n\r\n"
+                         "[Other]\r\n; 📷 备注, kept\r\nk=v\r\n";
+    const QString written =
+        "[Setting]\r\npath1=/media/card/照片\r\nFileType1=NEF\r\nExtra1=√\r\n\r\n"
+        "[Other]\r\n; 📷 备注, kept\r\nk=v\r\n";
+    const struct {
+        const char *name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+        QByteArray markBytes;
+    } encodings[] = {
+        {"UTF-16LE with its mark", QStringConverter::Utf16LE, true, "\xFF\xFE"},
+        {"UTF-16BE with its mark", QStringConverter::Utf16BE, true, "\xFE\xFF"},
+        {"UTF-8 with its mark", QStringConverter::Utf8, true, "\xEF\xBB\xBF"},
+        {"UTF-8", QStringConverter::Utf8, false, "[S"},
+    };
+    for (const auto &e : encodings) {
+        QTest::newRow(e.name) << saved(text, e.encoding, e.mark) << e.markBytes
+                              << QString("D:\\照片\\婚礼") << saved(written, e.encoding, e.mark);
+    }
+    // A second mark after the file's own is a character of its text, kept.
+    const QString note = QChar(0xFEFF) + QString("; notes\r\n");
+    QTest::newRow("UTF-16BE with a mark in its text")
+        << saved(note + text, QStringConverter::Utf16BE, true) << QByteArray("\xFE\xFF\xFE\xFF")
+        << QString("D:\\照片\\婚礼") << saved(note + written, QStringConverter::Utf16BE, true);
+
+    // Files that are no text: read as holding nothing, left exactly as they are.
+    const QByteArray utf16 = saved(text, QStringConverter::Utf16LE, true);
+    const QList<std::pair<const char *, QByteArray>> noText = {
+        {"NUL bytes", "[Setting]\npath1=/a\n" + QByteArray("\0\x01\x9C\xFF\0\0\x7F", 7)},
+        {"UTF-16 that lost its mark", utf16.sliced(2)},
+        {"UTF-16 of an odd length", utf16 + '\n'},
+        {"UTF-16 with half a surrogate pair",
+         saved("[Setting]\r\npath1=/a", QStringConverter::Utf16LE, true) + "\x3D\xD8" +
+             saved("\r\n", QStringConverter::Utf16LE, false)},
+        {"bytes that are no UTF-8 after its mark", "\xEF\xBB\xBF[Setting]\npath1=/a\xC3\x28\n"},
+        {"UTF-8 cut off after its mark", "\xEF\xBB\xBF[Setting]\npath1=/a\xE5\xA9"},
+    };
+    for (const auto &[name, bytes] : noText)
+        QTest::newRow(name) << bytes << bytes.left(2) << QString() << bytes;
+}
+
+void TestIniFile::encodings()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, after);
+    writeAll(m_path, before);
+    const IniFile ini(m_path);
+    QCOMPARE(ini.ReadString("Setting", "path1", "none"), stored.isNull() ? "none" : stored);
+
+    // A changed key and a new one.
+    for (const auto &[key, value] : {std::pair<QString, QString>{"path1", "/media/card/照片"},
+                                     std::pair<QString, QString>{"Extra1", "√"}}) {
+        try {
+            ini.WriteString("Setting", key, value);
+            QVERIFY2(!stored.isNull(), "a file that is no text was written");
+        } catch (const PlatformError &refused) {
+            QVERIFY2(stored.isNull(), "a text file was not written");
+            QCOMPARE(refused.failure().problem, Problem::SettingsNotWritten);
+            QCOMPARE(refused.failure().error, EILSEQ);
+            QCOMPARE(refused.failure().path, QFile::encodeName(m_path));
+        }
+    }
+    const QByteArray onDisk = readAll(m_path);
+    QVERIFY(onDisk.startsWith(mark));
+    QCOMPARE(onDisk, after);
+    QCOMPARE(settingsFilesIn(m_dir->path()), (QStringList{"Vantorel.ini", "Vantorel.ini.lock"}));
+    if (!stored.isNull()) {
+        QCOMPARE(ini.ReadString("Setting", "path1", "none"), QString("/media/card/照片"));
+        QCOMPARE(ini.ReadString("setting", "EXTRA1", "none"), QString("√"));
+        QCOMPARE(ini.ReadString("Other", "k", "none"), QString("v"));
+    }
+}
+
+// The per-user file starts as a copy of the one beside the program, in its
+// encoding; one that is no text is not copied, and stays as it is.
+void TestIniFile::copiedInItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("beside");
+    QTest::addColumn<QByteArray>("copy");
+    const QString text = "[Setting]\r\npath1=/照片\r\n";
+    QTest::newRow("UTF-16BE") << saved(text, QStringConverter::Utf16BE, true)
+                              << saved(text + "FileType1=CR2\r\n", QStringConverter::Utf16BE, true);
+    QTest::newRow("no text") << QByteArray("[Setting]\npath1=/a\n\0\0", 21)
+                             << QByteArray("[Setting]\nFileType1=CR2\n");
+}
+
+void TestIniFile::copiedInItsEncoding()
+{
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, copy);
+    writeAll(m_path, beside);
+    const QString user = m_dir->filePath("user.ini");
+    IniFile(user).WriteString("Setting", "FileType1", "CR2", m_path);
+    QCOMPARE(readAll(user), copy);
+    QCOMPARE(readAll(m_path), beside);
 }
 
 void TestIniFile::firstWriteCreatesTheFile()
@@ -496,8 +699,91 @@ void TestIniFile::twoWritersLoseNothing()
     QCOMPARE(ini.ReadString("Setting", "FileType1", QString()), QString::number(Writes));
 }
 
-// The program run from a FAT stick through FUSE, which keeps no modes: its
-// settings are written all the same.
+void TestIniFile::renamesOnlyToAFreeName_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("error");
+    // The first rename, over the old file, is refused (EEXIST) in every row.
+    QTest::newRow("the two swap places") << true << 0 << 0;
+    QTest::newRow("the old one set aside") << false << 0 << 0;
+    QTest::newRow("setting the old one aside fails") << false << 2 << EIO;
+    QTest::newRow("the new one cannot take its name") << false << 3 << EIO;
+}
+
+void TestIniFile::renamesOnlyToAFreeName()
+{
+    QFETCH(bool, exchange);
+    QFETCH(int, failAt);
+    QFETCH(int, error);
+    const QByteArray before = "[Setting]\npath1=/a\nFileType1=CR2\n";
+    writeAll(m_path, before);
+    freeNamesOnly = FreeNamesOnly{true, exchange, failAt};
+    auto off = qScopeGuard([] { freeNamesOnly = FreeNamesOnly(); });
+    try {
+        IniFile(m_path).WriteString("Setting", "path1", "/b");
+        QCOMPARE(error, 0);
+        QCOMPARE(readAll(m_path), QByteArray("[Setting]\npath1=/b\nFileType1=CR2\n"));
+    } catch (const PlatformError &refused) {
+        QCOMPARE(refused.failure().problem, Problem::SettingsNotWritten);
+        QCOMPARE(refused.failure().error, error);
+        QCOMPARE(readAll(m_path), before);
+    }
+    QVERIFY(freeNamesOnly.renames >= 1);
+    // Neither the new file nor the old one is left beside it.
+    QCOMPARE(settingsFilesIn(m_dir->path()), (QStringList{"Vantorel.ini", "Vantorel.ini.lock"}));
+}
+
+// A program ended at each step of a replace on such a file system: the
+// settings are still there, whole, for a read, for the question whether the
+// file exists (a first start otherwise), and for the next write.
+void TestIniFile::replaceCutShort_data()
+{
+    QTest::addColumn<int>("crashAt");
+    QTest::addColumn<bool>("crashAfter");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("before the old file is set aside") << 2 << false << "/a";
+    QTest::newRow("with the old file set aside") << 3 << false << "/a";
+    QTest::newRow("with the new file in its place") << 3 << true << "/b";
+}
+
+void TestIniFile::replaceCutShort()
+{
+    QFETCH(int, crashAt);
+    QFETCH(bool, crashAfter);
+    QFETCH(QString, stored);
+    writeAll(m_path, "[Setting]\npath1=/a\nFileType1=CR2\n; notes\n");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        freeNamesOnly = FreeNamesOnly{true, false, 0, crashAt, crashAfter};
+        try {
+            IniFile(m_path).WriteString("Setting", "path1", "/b");
+        } catch (const PlatformError &) {
+            _exit(2);
+        }
+        _exit(1); // never reached the step
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    QCOMPARE(IniFile(m_path).ReadString("Setting", "path1", "none"), stored);
+    QCOMPARE(settingsPlace(m_path).readPath, m_path);
+    QVERIFY(QFileInfo::exists(m_path));
+    QCOMPARE(readAll(m_path), "[Setting]\npath1=" + stored.toUtf8() + "\nFileType1=CR2\n; notes\n");
+
+    freeNamesOnly = FreeNamesOnly{true};
+    auto off = qScopeGuard([] { freeNamesOnly = FreeNamesOnly(); });
+    IniFile(m_path).WriteString("Setting", "FileType1", "NEF");
+    QCOMPARE(readAll(m_path), "[Setting]\npath1=" + stored.toUtf8() + "\nFileType1=NEF\n; notes\n");
+    QVERIFY(!QFileInfo::exists(m_path + ".replacing"));
+}
+
+// The program run from a FAT stick through FUSE, which keeps no modes, and
+// whose fusefat renames only to a free name since Debian 13: its settings are
+// written all the same, again and again, with nothing left beside them.
 void TestIniFile::onAFatStick()
 {
     const QString stick = m_dir->filePath("stick");
@@ -507,9 +793,16 @@ void TestIniFile::onAFatStick()
         QSKIP(qPrintable(why));
     const QString path = stick + "/Vantorel.ini";
     writeAll(path, "[Setting]\npath1=/photos\nFileType1=CR2\n");
-    IniFile(path).WriteString("Setting", "path1", "/media/card/DCIM");
+    const IniFile ini(path);
+    ini.WriteString("Setting", "path1", "/media/card/DCIM");
     QCOMPARE(readAll(path), QByteArray("[Setting]\npath1=/media/card/DCIM\nFileType1=CR2\n"));
-    QCOMPARE(IniFile(path).ReadString("Setting", "FileType1", QString()), QString("CR2"));
+    ini.WriteString("Setting", "FileType1", "NEF");
+    ini.WriteString("Setting", "Extra1", "x");
+    QCOMPARE(readAll(path),
+             QByteArray("[Setting]\npath1=/media/card/DCIM\nFileType1=NEF\nExtra1=x\n"));
+    QCOMPARE(ini.ReadString("Setting", "FileType1", QString()), QString("NEF"));
+    QCOMPARE(ini.ReadString("Setting", "path1", QString()), QString("/media/card/DCIM"));
+    QCOMPARE(settingsFilesIn(stick), (QStringList{"Vantorel.ini", "Vantorel.ini.lock"}));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -227,7 +227,7 @@ void TestDialogs::errorWording_data()
         << QStringLiteral("没有权限（属于用户 %1）")
                .arg(entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(other));
     QTest::newRow("not permitted, ours") << EPERM << qint64(getuid()) << "没有权限（";
-    QTest::newRow("name too long") << ENAMETOOLONG << qint64(-1) << "文件名太长";
+    QTest::newRow("name or path too long") << ENAMETOOLONG << qint64(-1) << "文件名或路径太长";
     QTest::newRow("card pulled") << EIO << qint64(-1) << "已拔出";
     QTest::newRow("a link in the way") << ELOOP << qint64(-1) << "符号链接";
     QTest::newRow("anything else") << EOVERFLOW << qint64(-1) << "系统错误";

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -135,6 +136,7 @@ private slots:
     void cardsComeAndGo();
     void cardPulledAndPutBack();
     void cardPulledAfterTheMoves();
+    void longFolderPath();
     void folderGivenOnTheCommandLine_data();
     void folderGivenOnTheCommandLine();
     void folderThatDoesNotAnswer_data();
@@ -170,6 +172,10 @@ private slots:
     void firstStart_data();
     void firstStart();
     void secondStartRestores();
+    void settingsSavedByAWindowsEditor_data();
+    void settingsSavedByAWindowsEditor();
+    void settingsNotUnderstood_data();
+    void settingsNotUnderstood();
     void handEditedType_data();
     void handEditedType();
     void otherTypeChoice_data();
@@ -1539,6 +1545,64 @@ bool near(QColor a, QColor b)
 }
 } // namespace
 
+// A shoot folder deep in a share or an archive: a 3 KB path is remembered,
+// lists, previews and removes like a short one; one longer than any call
+// can take says so.
+void TestUnit1::longFolderPath()
+{
+    QString deep = QDir(m_dir->path()).canonicalPath();
+    // Past the 2047 characters a settings value was once cut at, and not all ASCII.
+    deep += "/" + QString(60, u'拍');
+    while (QFile::encodeName(deep).size() < 3000)
+        deep += "/" + QString(100, u'a') + QString::number(deep.size());
+    QVERIFY(QDir().mkpath(deep + "/RAW"));
+    QVERIFY(QFile::encodeName(deep).size() > 3000);
+    writeAll(deep + "/A.JPG", "jpg");
+    writeAll(deep + "/RAW/A.CR2", "kept");
+    RawFixture b;
+    b.colour = Qt::green;
+    writeAll(deep + "/RAW/B.CR2", makeRawWithPreview(b));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(deep) + "\nFileType1=CR2\n");
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), deep);
+    scan();
+    QCOMPARE(pending(), QStringList{"B.CR2"});
+    moveCursorToLine(0);
+    QTRY_VERIFY(near(panel().pixelColor(panel().width() / 2, panel().height() / 2), Qt::green));
+    removeNow();
+    QCOMPARE(pending(), QStringList());
+    QCOMPARE(readAll(deep + "/RAW/A.CR2"), QByteArray("kept"));
+    QVERIFY(!QFileInfo::exists(deep + "/RAW/B.CR2"));
+    QVERIFY(QFileInfo::exists(trashFiles() + "/B.CR2"));
+    QVERIFY(m_errors.messages.isEmpty());
+
+    // Past what the system takes in one path: told, and the list stays.
+    QString tooDeep = deep;
+    while (QFile::encodeName(tooDeep).size() < 4200)
+        tooDeep += "/" + QString(60, u'x');
+    // Made one folder at a time, each from the one above: no call takes the whole path.
+    int parent = open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(parent >= 0);
+    for (const QString &part : tooDeep.mid(deep.size() + 1).split(u'/')) {
+        const QByteArray name = QFile::encodeName(part);
+        QCOMPARE(mkdirat(parent, name.constData(), 0700), 0);
+        const int child = openat(parent, name.constData(), O_RDONLY | O_DIRECTORY);
+        close(parent);
+        parent = child;
+        QVERIFY(parent >= 0);
+    }
+    close(parent);
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    try {
+        folders->setDirectory(tooDeep);
+        QFAIL("a folder no call can open was opened");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.failure().error, ENAMETOOLONG);
+        QVERIFY2(describeFailure(error.failure()).contains("路径太长"),
+                 qPrintable(describeFailure(error.failure())));
+    }
+    QCOMPARE(folders->directory(), deep);
+}
+
 void TestUnit1::previewFollowsTheCursor()
 {
     const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
@@ -1929,6 +1993,67 @@ void TestUnit1::firstStart()
         QVERIFY(!child<QRadioButton>(radio)->isChecked());
     QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), opened);
     QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::settingsSavedByAWindowsEditor_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-16 LE") << "UTF-16LE";
+    QTest::newRow("UTF-16 BE") << "UTF-16BE";
+    QTest::newRow("UTF-8 with a mark") << "UTF-8";
+}
+
+// Notepad saves "Unicode" as UTF-16 with a mark: read, and written back so.
+void TestUnit1::settingsSavedByAWindowsEditor()
+{
+    QFETCH(QString, encoding);
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.PEF", "IMG_2.PEF"});
+    QVERIFY(QDir().mkpath(m_shoot + "/sub/deeper"));
+    auto encoded = [&](const QString &text) {
+        QStringEncoder encoder(encoding.toLatin1().constData(), QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    writeAll(m_ini, encoded("[Setting]\r\npath1=" + m_shoot + "\r\nFileType1=PEF\r\n"));
+    makeForm();
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    QCOMPARE(folders->directory(), m_shoot);
+    QVERIFY(child<QRadioButton>("RadioButton3")->isChecked());
+    folders->setDirectory(m_shoot + "/sub");
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                      folders->visualItemRect(folders->item(folders->count() - 1)).center());
+    QCOMPARE(readAll(m_ini),
+             encoded("[Setting]\r\npath1=" + m_shoot + "/sub\r\nFileType1=PEF\r\n"));
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::settingsNotUnderstood_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray garbage;
+    for (int i = 0; i < 512; ++i)
+        garbage.append(char((i * 37) & 0xFF));
+    QTest::newRow("binary garbage") << garbage;
+    // UTF-16 that lost its mark: every other byte a NUL.
+    QTest::newRow("UTF-16 without its mark") << QByteArray("[\0S\0e\0t\0t\0i\0n\0g\0]\0\n\0", 20);
+    QTest::newRow("larger than any settings file") << QByteArray(2 << 20, 'x');
+}
+
+// Nothing can be taken from it: the run starts as a first one, the file is
+// left exactly as it was, and the user is told why nothing is remembered.
+void TestUnit1::settingsNotUnderstood()
+{
+    QFETCH(QByteArray, content);
+    const QString home = QDir(m_home->path()).canonicalPath();
+    writeAll(m_ini, content);
+    makeForm();
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), home);
+    QCOMPARE(FileType, QString("CR2"));
+    QVERIFY(child<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(m_errors.messages.size() >= 1);
+    QVERIFY2(m_errors.messages.first().contains(QDir::toNativeSeparators(m_ini)) ||
+                 m_errors.messages.first().contains("Vantorel.ini"),
+             qPrintable(m_errors.messages.first()));
+    QCOMPARE(readAll(m_ini), content);
 }
 
 void TestUnit1::secondStartRestores()
