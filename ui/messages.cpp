@@ -70,6 +70,9 @@ QString describeError(int error, qint64 owner)
     case EIO:
         text = QCoreApplication::translate("Vantorel", "读写出错，存储卡可能已损坏或已拔出");
         break;
+    case EFBIG:
+        text = QCoreApplication::translate("Vantorel", "文件超出了卷或系统允许的大小");
+        break;
     case EILSEQ:
         text = QCoreApplication::translate("Vantorel", "不是本软件能读懂的文本，文件保持原样");
         break;

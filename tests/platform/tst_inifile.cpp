@@ -14,9 +14,11 @@
 
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -498,36 +500,63 @@ void TestIniFile::lineBreakInAValueIsRefused()
 
 void TestIniFile::fullDiskKeepsTheOldFile_data()
 {
+    // A small volume needs root to mount; a file size limit (EFBIG, as FAT's
+    // 4 GB one) fails the same writes for any user.
+    QTest::addColumn<bool>("volume");
     QTest::addColumn<int>("leftFree");
-    QTest::newRow("full") << 0;
-    QTest::newRow("4 KB free, 10 KB to write") << 4096;
+    QTest::addColumn<int>("error");
+    QTest::newRow("full") << true << 0 << int(ENOSPC);
+    QTest::newRow("4 KB free, 10 KB to write") << true << 4096 << int(ENOSPC);
+    QTest::newRow("a file size limit of 4 KB, 10 KB to write") << false << 4096 << int(EFBIG);
 }
 
 void TestIniFile::fullDiskKeepsTheOldFile()
 {
+    QFETCH(bool, volume);
     QFETCH(int, leftFree);
+    QFETCH(int, error);
     const QString disk = m_dir->filePath("disk");
     QVERIFY(QDir().mkdir(disk));
-    if (!run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}))
+    if (volume && !run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}))
         QSKIP("mounting a tmpfs is not allowed here");
-    auto unmount = qScopeGuard([&] { run("umount", {"-l", disk}); });
+    auto unmount = qScopeGuard([&] {
+        if (volume)
+            run("umount", {"-l", disk});
+    });
     const QString path = disk + "/Vantorel.ini";
     const QByteArray before = "[Setting]\npath1=/photos\nFileType1=CR2\n";
     writeAll(path, before);
-    fill(disk + "/filler", leftFree);
+    QStringList left{"Vantorel.ini", "Vantorel.ini.lock"};
+    if (volume) {
+        fill(disk + "/filler", leftFree);
+        left.prepend("filler");
+    }
 
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit unlimited = limit;
+    const auto ignored = signal(SIGXFSZ, SIG_IGN); // the limit's signal would end the test
+    if (!volume) {
+        limit.rlim_cur = rlim_t(leftFree);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    auto lift = [&] {
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        signal(SIGXFSZ, ignored);
+    };
+    auto restore = qScopeGuard(lift);
     try {
         IniFile(path).WriteString("Setting", "path1", QString(10 * 1024, 'x'));
         QFAIL("the write on a full disk was not refused");
-    } catch (const PlatformError &error) {
-        QCOMPARE(error.failure().problem, Problem::SettingsNotWritten);
-        QCOMPARE(error.failure().error, ENOSPC);
-        QCOMPARE(error.failure().path, QFile::encodeName(path));
+    } catch (const PlatformError &failure) {
+        QCOMPARE(failure.failure().problem, Problem::SettingsNotWritten);
+        QCOMPARE(failure.failure().error, error);
+        QCOMPARE(failure.failure().path, QFile::encodeName(path));
     }
+    lift();
+    restore.dismiss();
     QCOMPARE(readAll(path), before);
-    QCOMPARE(
-        QDir(disk).entryList(QDir::Files | QDir::Hidden),
-        (QStringList{"filler", "Vantorel.ini", "Vantorel.ini.lock"})); // no half-written copy left
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), left); // no half-written copy left
 }
 
 void TestIniFile::notARegularFile_data()

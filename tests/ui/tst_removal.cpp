@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -569,6 +571,9 @@ void TestRemoval::troubledVolumes_data()
                                << "写保护";
     QTest::newRow("full") << "full"
                           << "空间已满";
+    // No mount, so any user: the info file's write fails as on a full disk.
+    QTest::newRow("a file size limit") << "limit"
+                                       << "文件超出了卷或系统允许的大小";
 }
 
 void TestRemoval::troubledVolumes()
@@ -577,15 +582,30 @@ void TestRemoval::troubledVolumes()
     QFETCH(QString, words);
     QTemporaryDir mountPoint;
     const QString card = mountPoint.path();
-    if (!run("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", card}))
+    const bool limit = trouble == "limit";
+    if (!limit && !run("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", card}))
         QSKIP("mounting a tmpfs is not allowed here");
-    auto unmount = qScopeGuard([&] { run("umount", {"-l", card}); });
+    auto unmount = qScopeGuard([&] {
+        if (!limit)
+            run("umount", {"-l", card});
+    });
     m_shoot = card + "/DCIM";
     makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"});
     makeForm();
     scan();
     QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
-    if (trouble == "read-only") {
+    rlimit unlimited{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto ignored = signal(SIGXFSZ, SIG_IGN);
+    auto lift = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        signal(SIGXFSZ, ignored);
+    });
+    if (limit) {
+        rlimit none = unlimited;
+        none.rlim_cur = 0;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+    } else if (trouble == "read-only") {
         QVERIFY(run("mount", {"-o", "remount,ro", card}));
     } else {
         // Fill the card to its last byte.
@@ -601,6 +621,7 @@ void TestRemoval::troubledVolumes()
         close(fd);
     }
     removeNow();
+    setrlimit(RLIMIT_FSIZE, &unlimited);
 
     QCOMPARE(entriesOf(QFile::encodeName(m_shoot) + "/RAW"),
              (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"}));
@@ -615,6 +636,7 @@ void TestRemoval::troubledVolumes()
     QCOMPARE(entriesOf(trash + "/files"), QByteArrayList{});
     QCOMPARE(entriesOf(trash + "/info"), QByteArrayList{});
     QVERIFY(entriesOf(trashFiles()).isEmpty());
+    QVERIFY(entriesOf(QFile::encodeName(trashFiles()) + "/../info").isEmpty());
 }
 
 // ------------------------------------------------------------------ lines left
