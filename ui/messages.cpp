@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
@@ -403,11 +404,16 @@ QString givenFolderNotOpenedStatus()
 
 QString listingFailedStatus(const Failure &failure)
 {
+    // The red line has room for a few short phrases: the folder's own name
+    // (cut where long) and the reason's first words; its tooltip says it all.
     const QByteArray &path = failure.path;
-    const QByteArray name = path == "/" ? path : path.mid(path.lastIndexOf('/') + 1);
-    return QCoreApplication::translate("Vantorel",
-                                       "文件夹“%1”\r没能读完：%2，\r为安全起见什么都没有列出")
-        .arg(displayName(name), describeError(failure.error));
+    QString name = displayName(path == "/" ? path : path.mid(path.lastIndexOf('/') + 1));
+    if (name.size() > 14)
+        name = name.left(13) + u'…';
+    QString why = describeError(failure.error);
+    why.truncate(why.indexOf(QRegularExpression(QStringLiteral("[，（]"))));
+    return QCoreApplication::translate("Vantorel", "文件夹“%1”\r没能读完（%2），\r什么都没有列出")
+        .arg(name, why);
 }
 
 QString busyStatus()

@@ -84,9 +84,11 @@ start_x() {
 }
 
 # Starts the program and waits for its window (in $window).
+# Variables for the program alone (NAME=VALUE…), not for the tools around it.
+app_env=()
 start_app() {
     unset QT_QPA_PLATFORM
-    HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
+    env "${app_env[@]}" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
         "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
     app_pid=$!
     window=

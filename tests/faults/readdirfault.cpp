@@ -4,7 +4,9 @@
 // VANTOREL_READDIR_FAIL_AFTER entries of a stream open on the folder
 // VANTOREL_READDIR_FAIL_IN (its full path without links), readdir returns
 // NULL with errno EIO. Unset, it changes nothing. Both are read at each call,
-// so a test can turn the fault on and off as it goes.
+// so a test can turn the fault on and off as it goes; a test outside the
+// process does so with VANTOREL_READDIR_FAIL_WHILE, a file whose being there
+// turns the fault on.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -31,6 +33,9 @@ static int onFailingFolder(const void *dir, int fd)
     const char *wanted = getenv("VANTOREL_READDIR_FAIL_IN");
     if (!wanted || !*wanted || !dir)
         return 0;
+    const char *switched = getenv("VANTOREL_READDIR_FAIL_WHILE");
+    if (switched && *switched && access(switched, F_OK) != 0)
+        return 0;
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, path, sizeof path - 1);
@@ -40,8 +45,8 @@ static int onFailingFolder(const void *dir, int fd)
     return strcmp(path, wanted) == 0;
 }
 
-// Counts an entry served; nonzero where the stream must fail instead.
-static int shouldFail(const void *dir, int fd)
+// Whether the stream's next entry is one past the limit, counting it if not.
+static int countOrFail(const void *dir, int fd)
 {
     if (!onFailingFolder(dir, fd))
         return 0;
@@ -67,6 +72,16 @@ static int shouldFail(const void *dir, int fd)
             ++streams[slot].served;
     }
     pthread_mutex_unlock(&lock);
+    return fail;
+}
+
+// Counts an entry served; nonzero where the stream must fail instead. The
+// caller's errno is kept: readdir tells its end from an error only by it.
+static int shouldFail(const void *dir, int fd)
+{
+    const int saved = errno;
+    const int fail = countOrFail(dir, fd);
+    errno = saved;
     return fail;
 }
 

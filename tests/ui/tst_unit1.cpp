@@ -478,6 +478,8 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
     QTest::newRow("empty list") << removalStatus(0, type, false, false);
+    QTest::newRow("a folder read part-way") << listingFailedStatus(
+        Failure{Problem::ListingFailed, ENOTCONN, "/media/me/EOS_DIGITAL/DCIM/100_0612_LONG", -1});
 }
 
 // The window in English, at the size it opens at: every status at its
@@ -1524,8 +1526,9 @@ void TestUnit1::partialListingListsNothing()
     QVERIFY(!child<QPushButton>("Button2")->isEnabled());
     const QString status = child<TLabel>("Label1")->caption();
     const QString folder = failing.isEmpty() ? QFileInfo(m_shoot).fileName() : failing;
-    QVERIFY2(status.contains(u'“' + folder + u'”') && status.contains("Input/output error"),
+    QVERIFY2(status.contains(u'“' + folder + u'”') && status.contains("读写出错"),
              qPrintable(status));
+    QVERIFY(child<TLabel>("Label1")->toolTip().contains("Input/output error"));
     QVERIFY(m_errors.messages.isEmpty());
 
     // Read whole again, the same folder lists its files as ever.
