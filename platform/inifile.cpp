@@ -363,14 +363,26 @@ IniFile::Parsed IniFile::parse(QByteArray data)
     return parsed;
 }
 
+namespace
+{
+
+// The settings as they stand: a replace cut short left them set aside, where
+// they are read until a write puts them back.
+Read readSettings(const QByteArray &path, QByteArray *data)
+{
+    int error = 0;
+    const Read read = readFile(path, data, &error);
+    if (read == Read::Missing && readFile(setAsidePath(path), data, &error) == Read::Ok)
+        return Read::Ok;
+    return read;
+}
+
+} // namespace
+
 bool IniFile::isUnderstood() const
 {
-    const QByteArray path = QFile::encodeName(m_path);
     QByteArray data;
-    int error = 0;
-    Read read = readFile(path, &data, &error);
-    if (read == Read::Missing && readFile(setAsidePath(path), &data, &error) == Read::Ok)
-        read = Read::Ok;
+    const Read read = readSettings(QFile::encodeName(m_path), &data);
     return read == Read::Missing || (read == Read::Ok && parse(std::move(data)).text);
 }
 
@@ -379,12 +391,7 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
 {
     const QByteArray path = QFile::encodeName(m_path);
     QByteArray data;
-    int error = 0;
-    Read read = readFile(path, &data, &error);
-    // A replace cut short left the settings set aside; a write puts them back.
-    if (read == Read::Missing && readFile(setAsidePath(path), &data, &error) == Read::Ok)
-        read = Read::Ok;
-    switch (read) {
+    switch (readSettings(path, &data)) {
     case Read::Ok:
         break;
     case Read::Missing:
