@@ -177,16 +177,17 @@ void RemovalRequest::plan(const QStringList &lines)
     const RemovalPlanner planner(m_scan.raw.names, m_scan.raw.kinds, m_scan.pendingLines,
                                  m_scan.pendingEntries);
     const QList<LinePlan> plans = planner.plan(lines);
+    m_planned.append({from, m_lines.size()});
+    m_lines += lines;
     m_items.reserve(from + lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RemovalItem &item = m_items.emplace_back();
-        item.line = lines[i];
         const LinePlan &plan = plans[i];
         item.failure.problem = problemOf(plan.fate);
         if (plan.entry >= 0) {
-            item.entry = plan.entry;
+            item.entry = qint32(plan.entry);
             if (plan.fate == LineFate::Repeated)
-                item.sameAs = from + plan.firstLine;
+                item.sameAs = qint32(from + plan.firstLine);
         }
     }
 
@@ -208,9 +209,8 @@ void RemovalRequest::plan(const QStringList &lines)
     for (qsizetype r = 0; r < removed.size(); ++r) {
         for (const qsizetype entry : sidecars[r]) {
             RemovalItem item;
-            item.line = m_scan.raw.names.shown(entry);
-            item.entry = entry;
-            item.sidecarOf = itemOf[r];
+            item.entry = qint32(entry);
+            item.sidecarOf = qint32(itemOf[r]);
             item.shared = shared.contains(entry);
             m_sidecars[itemOf[r]].append(m_items.size());
             m_items.append(std::move(item));
@@ -403,18 +403,28 @@ void RemovalRequest::take(RemovalItem &item, const FileLook &look) const
         item.failure.problem = look.problem;
         return;
     }
-    item.size = look.identity.size;
     item.checked = look.identity;
     if (!m_place.usable)
         item.failure = m_place.failure;
 }
 
-const QByteArray &RemovalRequest::nameOf(RemovalItem &item) const
+QByteArray RemovalRequest::nameOf(const RemovalItem &item) const
 {
-    // Made on first need: most lines of a long list need it only to move.
-    if (item.name.isEmpty() && item.entry >= 0)
-        item.name = m_scan.raw.names.at(item.entry).toByteArray();
-    return item.name;
+    // Made where needed, never kept: a million names would double the scan's.
+    return item.entry >= 0 ? m_scan.raw.names.at(item.entry).toByteArray() : QByteArray();
+}
+
+QString RemovalRequest::lineOf(qsizetype item) const
+{
+    // Each plan() put its lines first, then their sidecars.
+    for (qsizetype p = 0; p < m_planned.size(); ++p) {
+        const auto [firstItem, firstLine] = m_planned[p];
+        const qsizetype count =
+            (p + 1 < m_planned.size() ? m_planned[p + 1].second : m_lines.size()) - firstLine;
+        if (item >= firstItem && item < firstItem + count)
+            return m_lines[firstLine + item - firstItem];
+    }
+    return m_items[item].entry >= 0 ? m_scan.raw.names.shown(m_items[item].entry) : QString();
 }
 
 Failure RemovalRequest::lookFailed(int error, const QByteArray &path) const
@@ -437,7 +447,7 @@ RemovalSummary RemovalRequest::summary() const
             continue;
         ++(item.sidecarOf < 0 ? summary.fileCount : summary.sidecarCount);
         summary.withTwin += item.twinPresent ? 1 : 0;
-        summary.totalBytes += item.size;
+        summary.totalBytes += item.checked.size;
     }
     summary.noTwinPictures = m_scan.jpgNames.isEmpty() && !m_scan.pendingLines.isEmpty();
     if (summary.fileCount > 0)
@@ -450,7 +460,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
 {
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
-    const QByteArray &name = nameOf(item);
+    const QByteArray name = nameOf(item);
     if (fstatat(m_folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, name));
         return false;

@@ -20,18 +20,18 @@
 
 struct stat;
 
-// What becomes of one line handed to a removal.
+// What becomes of one line handed to a removal, or of a sidecar that goes with
+// a line's file. Kept small, a million lines make a million of them: the
+// text is the line's own (RemovalRequest::lineOf), the name the scan's.
 struct RemovalItem {
-    QString line;
     Failure failure; // Problem::None: it goes (or went) to the trash
+    FileIdentity
+        checked; // what it was when checked (its size a link's own), to see it is still the same
+    qint32 entry = -1;     // its entry in the scan's RAW folder
+    qint32 sameAs = -1;    // names the same file as that earlier item, and shares its fate
+    qint32 sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
     bool moved = false;
-    qsizetype sameAs = -1;    // names the same file as that earlier item, and shares its fate
-    qsizetype sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
     bool shared = false;      // "NAME.xmp": goes last, and only when no "NAME.*" is left
-    qsizetype entry = -1;     // its entry in the scan's RAW folder
-    QByteArray name;          // the file's name as bytes, once needed
-    qint64 size = 0;          // its own size (a link's, not its target's)
-    FileIdentity checked;     // what it was when checked, to see it is still the same
     bool twinPresent = false; // a typed line's file whose JPG is there: it goes only if agreed
 };
 
@@ -114,7 +114,10 @@ public:
     // false when stopped so.
     bool execute(const std::function<bool(int, int)> &progress);
 
+    // The lines planned come first, in their order; their files' sidecars follow.
     const QList<RemovalItem> &items() const { return m_items; }
+    // The text of an item: its line as handed to plan(), or a sidecar's name as shown.
+    QString lineOf(qsizetype item) const;
     int movedCount() const;
 
 private:
@@ -129,7 +132,7 @@ private:
     }
     bool moveOne(RemovalItem &item);
     void take(RemovalItem &item, const FileLook &look) const;
-    const QByteArray &nameOf(RemovalItem &item) const;
+    QByteArray nameOf(const RemovalItem &item) const;
     // A failed look at a file: the card it was on may have been pulled.
     Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
@@ -144,7 +147,9 @@ private:
     QByteArray m_homeTrash;
     TrashRequest m_trash;
     QList<RemovalItem> m_items;
-    QHash<qsizetype, QList<qsizetype>> m_sidecars; // item -> its sidecars' items
+    QStringList m_lines; // as handed to plan(), shared with the caller's list
+    QList<std::pair<qsizetype, qsizetype>> m_planned; // per plan(): its first item, its first line
+    QHash<qsizetype, QList<qsizetype>> m_sidecars;    // item -> its sidecars' items
     UniqueFd m_folderFd;
     QByteArray m_canonicalFolder;
     TrashPlace m_place;

@@ -513,12 +513,9 @@ RemovalResult TForm1::MyDelFile(const QStringList &lines)
 {
     RemovalResult result;
     if (!m_scan) {
-        result.lines.reserve(lines.size());
-        for (const QString &line : lines) {
-            RemovalItem &item = result.lines.emplace_back();
-            item.line = line;
-            item.failure.problem = Problem::NotScanned;
-        }
+        RemovalItem notScanned;
+        notScanned.failure.problem = Problem::NotScanned;
+        result.lines.fill(notScanned, lines.size());
         return result;
     }
 
@@ -556,8 +553,10 @@ RemovalResult TForm1::MyDelFile(const QStringList &lines)
     result.lines = items.mid(0, lines.size());
     for (qsizetype i = lines.size(); i < items.size(); ++i) {
         // A sidecar whose file stayed stays too; its file's line says why.
-        if (items[i].sidecarOf >= 0 && items[items[i].sidecarOf].moved)
+        if (items[i].sidecarOf >= 0 && items[items[i].sidecarOf].moved) {
             result.sidecars.append(items[i]);
+            result.sidecarNames.append(request.lineOf(i));
+        }
     }
     return result;
 }

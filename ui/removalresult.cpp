@@ -24,10 +24,11 @@ LinesAfterRemoval linesAfterRemoval(const QStringList &lines, const RemovalResul
         if (failure.problem != Problem::None)
             after.notMoved.append({line, describeFailure(failure)});
     }
-    for (const RemovalItem &sidecar : result.sidecars) {
+    for (qsizetype i = 0; i < result.sidecars.size(); ++i) {
+        const RemovalItem &sidecar = result.sidecars[i];
         if (!sidecar.moved && sidecar.failure.problem != Problem::None)
-            after.notMoved.append(
-                {sidecar.line, sidecarNotMovedReason(describeFailure(sidecar.failure))});
+            after.notMoved.append({result.sidecarNames.value(i),
+                                   sidecarNotMovedReason(describeFailure(sidecar.failure))});
     }
     return after;
 }

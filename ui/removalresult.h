@@ -16,6 +16,7 @@ struct RemovalResult {
     int moved = 0;        // files now in the trash
     QList<RemovalItem> lines;
     QList<RemovalItem> sidecars; // the files' sidecars that were to go with them
+    QStringList sidecarNames;    // per sidecar: its name as shown
 };
 
 // The pending list after a removal, and the report of what stayed.

@@ -414,9 +414,10 @@ void TestRemovalRequest::cardUnderMemoryPressure()
             forget();
         return true;
     }));
-    for (const RemovalItem &item : request.items())
-        QVERIFY2(item.moved,
-                 qPrintable(item.line + ": " + QString::number(int(item.failure.problem))));
+    for (qsizetype i = 0; i < request.items().size(); ++i)
+        QVERIFY2(request.items()[i].moved,
+                 qPrintable(request.lineOf(i) + ": " +
+                            QString::number(int(request.items()[i].failure.problem))));
     QCOMPARE(request.movedCount(), 180);
 
     const QString trash = card + "/.Trash-" + QString::number(getuid());
@@ -494,9 +495,10 @@ void TestRemovalRequest::longListLookedAtInHalves()
     QCOMPARE(request.summary().fileCount, n - 3);
     QCOMPARE(request.summary().totalBytes, qint64(5));
     QHash<QString, Problem> failed;
-    for (const RemovalItem &item : request.items()) {
+    for (qsizetype i = 0; i < request.items().size(); ++i) {
+        const RemovalItem &item = request.items()[i];
         if (item.failure.problem != Problem::None)
-            failed.insert(item.line, item.failure.problem);
+            failed.insert(request.lineOf(i), item.failure.problem);
         else
             QVERIFY(item.checked.kind == EntryKind::File);
     }

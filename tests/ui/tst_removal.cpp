@@ -645,9 +645,9 @@ void TestRemoval::linesLeftAfterRemoval()
 {
     // From a removal's result alone, no window: the lines that stay, in their
     // order, and each reason told once.
-    auto item = [](const QString &line, bool moved, Problem problem, qsizetype sameAs = -1) {
+    // The text is the line's own: an item holds only what became of it.
+    auto item = [](const QString &, bool moved, Problem problem, qint32 sameAs = -1) {
         RemovalItem made;
-        made.line = line;
         made.moved = moved;
         made.failure.problem = problem;
         made.sameAs = sameAs;
@@ -667,6 +667,7 @@ void TestRemoval::linesLeftAfterRemoval()
                     item("c.CR2", false, Problem::None), item(withNul, false, Problem::Refused),
                     item(" \t ", false, Problem::Refused), item("f.CR2", false, Problem::None)};
     result.sidecars = {item("a.xmp", false, Problem::NotMoved), item("a.pp3", true, Problem::None)};
+    result.sidecarNames = {"a.xmp", "a.pp3"};
 
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
 
