@@ -77,17 +77,23 @@ namespace
 {
 
 // `few`: the names kept are a few of the folder's (its subfolders), so that
-// no buffer is sized for the whole folder.
-template <typename Keep> NameList listNames(const QByteArray &folder, Keep keep, bool few = false)
+// no buffer is sized for the whole folder. `whole`: a folder that cannot be
+// opened is a failure too, not an empty one.
+template <typename Keep>
+NameList listNames(const QByteArray &folder, Keep keep, bool few = false, bool whole = false)
 {
     NameList names;
-    const UniqueDir dir(opendir(folder.isEmpty() ? "/" : folder.constData()));
-    if (!dir)
+    const QByteArray path = folder.isEmpty() ? QByteArray("/") : folder;
+    const UniqueDir dir(opendir(path.constData()));
+    if (!dir) {
+        if (whole)
+            throw PlatformError(Failure{Problem::ListingFailed, errno, path, -1});
         return names;
+    }
     const int fd = dirfd(dir.get());
     if (!few)
         prepareNames(names, expectedListing(fd));
-    while (const dirent *entry = nextEntry(dir.get(), folder.isEmpty() ? "/" : folder)) {
+    while (const dirent *entry = nextEntry(dir.get(), path)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (few && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
@@ -112,17 +118,20 @@ NameList listSubfolderNames(const QByteArray &folder)
 
 } // namespace
 
-NameList listFiles(const QByteArray &folder, const QString &masks)
+NameList listFiles(const QByteArray &folder, const QString &masks, bool whole)
 {
     // Several masks may stand apart by ';': "*.JPG;*.HIF".
     QList<WildcardMask> list;
     for (const QString &mask : masks.split(u';'))
         list.append(WildcardMask(mask));
-    return listNames(folder, [&](QByteArrayView name, int fd, const dirent *entry) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const WildcardMask &mask) { return mask.matches(name); }) &&
-               !entryIsFolder(fd, entry);
-    });
+    return listNames(
+        folder,
+        [&](QByteArrayView name, int fd, const dirent *entry) {
+            return std::any_of(list.begin(), list.end(),
+                               [&](const WildcardMask &mask) { return mask.matches(name); }) &&
+                   !entryIsFolder(fd, entry);
+        },
+        false, whole);
 }
 
 NameList listFilesByPattern(const QString &pattern)
@@ -371,7 +380,8 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.kinds.reserve(size.entries);
     adviseHugePages(snapshot.inodes);
     adviseHugePages(snapshot.kinds);
-    while (const dirent *entry = nextEntry(dir.get(), path.isEmpty() ? "/" : path)) {
+    const QByteArray shownPath = path.isEmpty() ? QByteArray("/") : path;
+    while (const dirent *entry = nextEntry(dir.get(), shownPath)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
         snapshot.names.append(QByteArrayView(entry->d_name, qsizetype(strlen(entry->d_name))));

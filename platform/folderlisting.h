@@ -21,8 +21,10 @@
 
 // The files (not folders) of a folder that a mask finds: '*' and '?' matched
 // ignoring case against the name as shown. Masks may stand apart by ';'
-// ("*.JPG;*.HIF"). In the order the folder yields them.
-NameList listFiles(const QByteArray &folder, const QString &masks);
+// ("*.JPG;*.HIF"). In the order the folder yields them. A read that fails
+// part-way throws PlatformError (ListingFailed); `whole`: so does a folder
+// that cannot be opened, which otherwise lists nothing.
+NameList listFiles(const QByteArray &folder, const QString &masks, bool whole = false);
 // The same from a search pattern of text: a folder, a '/', and the masks, made
 // by plain joining: "//*.JPG" lists the root.
 NameList listFilesByPattern(const QString &pattern);

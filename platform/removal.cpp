@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <system_error>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,9 +159,31 @@ void forEachShared(qsizetype count, Work work, const std::atomic<bool> *stop = n
         part(0, count);
         return;
     }
-    std::thread other(part, half, count);
-    part(0, half);
+    // Neither half may end the program: what one throws is thrown here,
+    // after both have ended.
+    std::exception_ptr otherError;
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                part(half, count);
+            } catch (...) {
+                otherError = std::current_exception();
+            }
+        });
+    } catch (const std::system_error &) {
+        part(0, count); // no second thread to be had
+        return;
+    }
+    try {
+        part(0, half);
+    } catch (...) {
+        other.join();
+        throw;
+    }
     other.join();
+    if (otherError)
+        std::rethrow_exception(otherError);
 }
 
 } // namespace
@@ -234,7 +258,7 @@ void RemovalRequest::checkTwins(qsizetype from)
         return;
     NameList pictures;
     try {
-        pictures = listFiles(m_scan.jpgPath, twinPictureMask());
+        pictures = listFiles(m_scan.jpgPath, twinPictureMask(), true);
     } catch (const PlatformError &error) {
         // Without the whole JPG folder no file can be shown to have lost its
         // twin: none goes, sidecars with them.
@@ -497,9 +521,8 @@ Failure RemovalRequest::volumeNow() const
     if (!isMounted(m_scan.raw.mountId) || error == ENOTCONN || error == ENODEV ||
         (mountThere != 0 && mountThere != mountIdOf(m_folderFd.get())))
         return Failure{Problem::VolumeGone, error, folder, -1};
-    if (error != 0)
-        return Failure{error == ENOENT ? Problem::Changed : Problem::RawFolderUnreadable, error,
-                       folder, -1};
+    // A folder renamed or moved away on the same card: the folder open since
+    // the click still says where its files are, and each file is looked at again.
     return {};
 }
 
@@ -561,12 +584,18 @@ void RemovalRequest::moveSharedSidecars()
     if (waiting.isEmpty())
         return;
     FolderSnapshot now;
+    Failure unread;
     try {
         now = readFolder(m_folderFd.get(), m_scan.raw.path);
+        if (!now.opened)
+            unread = Failure{Problem::RawFolderUnreadable, errno, m_scan.raw.path, -1};
     } catch (const PlatformError &error) {
-        // A partial listing could miss the file the sidecar belongs to.
+        unread = error.failure();
+    }
+    if (unread.problem != Problem::None) {
+        // A listing missing or partial could miss the file the sidecar belongs to.
         for (const qsizetype i : waiting)
-            m_items[i].failure = error.failure();
+            m_items[i].failure = unread;
         return;
     }
     QHash<QByteArrayView, int> baseCount;
@@ -608,6 +637,16 @@ void ListedLooks::run()
         m_ended = true;
         m_end.notify_all();
     });
+    // On a thread of its own, nothing may escape: a look that fails is no
+    // look, and the click looks for itself.
+    try {
+        look();
+    } catch (...) {
+    }
+}
+
+void ListedLooks::look()
+{
     const ShootScan &scan = *m_scan;
     const FolderSnapshot &scanned = scan.raw;
     if (!scanned.opened || scan.pendingEntries.isEmpty())
@@ -636,12 +675,8 @@ void ListedLooks::run()
     QList<qsizetype> toLook;
     toLook.reserve(entries.size());
     std::optional<EntriesNow> now;
-    try {
-        if (scanned.rules.lastingInodes)
-            now.emplace(fd, scanned);
-    } catch (const PlatformError &) {
-        return; // nothing taken from a folder read part-way: the click looks again
-    }
+    if (scanned.rules.lastingInodes)
+        now.emplace(fd, scanned); // a folder read part-way throws: nothing is taken
     for (qsizetype line = 0; line < entries.size(); ++line) {
         if (m_stop.load(std::memory_order_relaxed))
             return;

@@ -64,6 +64,8 @@ public:
     const FileLook *at(qsizetype entry) const;
 
 private:
+    void look();
+
     const std::shared_ptr<const ShootScan> m_scan;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};

@@ -85,6 +85,10 @@ if in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen tests/tst_inif
     echo "FAIL: the settings were not tried on a card served by Debian 13's fusefat"
     status=1
 fi
+# Each test function that skipped there, for the test command's list.
+awk '/^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0 }
+     /^SKIP   : / { sub(/^SKIP   : /, ""); print "SKIP: " test ": " $0 }' \
+    "$root/src/build/Testing/Temporary/LastTest.log" 2>/dev/null || true
 rm -rf "$root/src"
 echo "Debian 13 check: $(($(date +%s) - started)) s in all"
 exit "$status"

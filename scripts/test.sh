@@ -71,4 +71,9 @@ note_skips "sanitizers" build-asan
 [ "$status" -eq 0 ] || exit "$status"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 # The same unit tests built in a minimal Debian 13 root (Qt 6.8, Exiv2 0.28).
-scripts/check-debian13.sh | tee >(grep '^SKIP: ' | sed 's/^SKIP: /Debian 13: /' >>"$skips")
+debian13_log=$(mktemp)
+status=0
+scripts/check-debian13.sh 2>&1 | tee "$debian13_log" || status=$?
+grep '^SKIP: ' "$debian13_log" | sed 's/^SKIP: /Debian 13: /' >>"$skips" || true
+rm -f "$debian13_log"
+exit "$status"

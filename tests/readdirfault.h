@@ -17,17 +17,19 @@ public:
     {
         char resolved[4096];
         const QByteArray path = QFile::encodeName(folder);
-        qputenv("VANTOREL_READDIR_FAIL_IN", realpath(path.constData(), resolved) ? resolved : path);
-        qputenv("VANTOREL_READDIR_FAIL_AFTER", QByteArray::number(after));
+        set()(realpath(path.constData(), resolved) ? resolved : path.constData(), after);
     }
-    ~ReaddirFault()
-    {
-        qunsetenv("VANTOREL_READDIR_FAIL_IN");
-        qunsetenv("VANTOREL_READDIR_FAIL_AFTER");
-    }
+    ~ReaddirFault() { set()(nullptr, 0); }
     ReaddirFault(const ReaddirFault &) = delete;
     ReaddirFault &operator=(const ReaddirFault &) = delete;
 
     // Whether the injector is preloaded; a test without it must skip.
-    static bool available() { return dlsym(RTLD_DEFAULT, "vantorel_readdir_fault_loaded"); }
+    static bool available() { return set() != nullptr; }
+
+private:
+    using Setter = void (*)(const char *, long);
+    static Setter set()
+    {
+        return reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "vantorel_readdir_fault_set"));
+    }
 };

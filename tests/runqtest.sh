@@ -5,9 +5,16 @@
 # which the tests' SKIP_RETURN_CODE turns into a skip. A run where some
 # functions passed and some skipped passes; the test command lists its skips.
 set -uo pipefail
+# A preloaded fault injector is for the test program, not the tools here.
+preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
-"$@" 2>&1 | tee "$output"
+if [ -n "$preload" ]; then
+    LD_PRELOAD=$preload "$@" 2>&1 | tee "$output"
+else
+    "$@" 2>&1 | tee "$output"
+fi
 status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] || exit "$status"
 ran=$(grep -E '^PASS   : ' "$output" | grep -cvE '::(initTestCase|cleanupTestCase)\(\)')

@@ -83,8 +83,8 @@
         <translation>no permission</translation>
     </message>
     <message>
-        <source>文件名太长</source>
-        <translation>the name is too long</translation>
+        <source>文件名或路径太长</source>
+        <translation>the name or path is too long</translation>
     </message>
     <message>
         <source>已不存在</source>
@@ -463,6 +463,34 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
     <message>
         <source>无法写入设置文件 %1：%2</source>
         <translation>Unable to write to %1: %2</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”没能读完：%2</source>
+        <translation>The folder “%1” could not be read to its end: %2</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”<byte value="xd"/>没能读完（%2），<byte value="xd"/>什么都没有列出</source>
+        <translation>The folder “%1”<byte value="xd"/>could not be read<byte value="xd"/>to its end (%2):<byte value="xd"/>nothing is listed</translation>
+    </message>
+    <message>
+        <source>%1 个文件已移到回收站。</source>
+        <translation>%1 files went to the trash.</translation>
+    </message>
+    <message>
+        <source>%1：%2个文件没有移动</source>
+        <translation>%1: %2 files were not moved</translation>
+    </message>
+    <message>
+        <source>存储卡或网络共享已断开</source>
+        <translation>the card or network share is disconnected</translation>
+    </message>
+    <message>
+        <source>不是本软件能读懂的文本，文件保持原样</source>
+        <translation>it is no text this program can read; the file is left as it is</translation>
+    </message>
+    <message>
+        <source>文件超出了卷或系统允许的大小</source>
+        <translation>the file would be larger than the volume or the system allows</translation>
     </message>
 </context>
 </TS>

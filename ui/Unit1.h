@@ -64,18 +64,15 @@ public:
     void RadioButton4Click();
     void RadioButton5Click(); // "其他": the type in ComboBox1
 
-    // Hands a list of paths, each followed by a NUL, to the trash in one
-    // request. Only files of the last scan's RAW folder that are still the
-    // ones it listed are moved, and only after the user agreed.
-    // Moves the files that lines of the pending list name, after asking.
+    // Hands the lines of the pending list, each a name in the RAW folder, to
+    // the trash in one request. Only files of the last scan's RAW folder that
+    // are still the ones it listed are moved, and only after the user agreed.
     virtual RemovalResult MyDelFile(const QStringList &lines);
 
     // A folder named on the command line (its bytes, as given): opened as if
     // by hand, and so remembered. One that cannot be opened leaves the folder
     // open that was, and the status says so. False then.
     bool openGivenFolder(const QByteArray &folder);
-
-    // The RAW folder the last scan read, as the paths handed on begin with it.
 
     void setVisible(bool visible) override;
 

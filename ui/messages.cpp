@@ -162,9 +162,7 @@ QString describeFailure(const Failure &failure)
     case Problem::NotAnswering:
         return QCoreApplication::translate("Vantorel", "文件夹“%1”没有响应，已停止等待").arg(path);
     case Problem::ListingFailed:
-        return QCoreApplication::translate("Vantorel",
-                                           "文件夹“%1”没能读完：%2。为安全起见，没有移动任何文件")
-            .arg(path, why);
+        return QCoreApplication::translate("Vantorel", "文件夹“%1”没能读完：%2").arg(path, why);
     case Problem::FolderNotOpened:
         return QCoreApplication::translate("Vantorel", "无法打开文件夹“%1”：%2").arg(path, why);
     case Problem::SettingsNotAFile:
@@ -411,7 +409,9 @@ QString listingFailedStatus(const Failure &failure)
     if (name.size() > 14)
         name = name.left(13) + u'…';
     QString why = describeError(failure.error);
-    why.truncate(why.indexOf(QRegularExpression(QStringLiteral("[，（]"))));
+    const qsizetype cut = why.indexOf(QRegularExpression(QStringLiteral("[，（;(]")));
+    if (cut > 0)
+        why = why.left(cut).trimmed();
     return QCoreApplication::translate("Vantorel", "文件夹“%1”\r没能读完（%2），\r什么都没有列出")
         .arg(name, why);
 }

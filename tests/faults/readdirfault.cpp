@@ -3,10 +3,10 @@
 // one folder fail part-way as a failing card or share does: after
 // VANTOREL_READDIR_FAIL_AFTER entries of a stream open on the folder
 // VANTOREL_READDIR_FAIL_IN (its full path without links), readdir returns
-// NULL with errno EIO. Unset, it changes nothing. Both are read at each call,
-// so a test can turn the fault on and off as it goes; a test outside the
-// process does so with VANTOREL_READDIR_FAIL_WHILE, a file whose being there
-// turns the fault on.
+// NULL with errno EIO. Unset, it changes nothing. A test inside the process
+// turns the fault on and off with vantorel_readdir_fault_set() (changing the
+// environment while other threads read it is not safe); one outside it with
+// VANTOREL_READDIR_FAIL_WHILE, a file whose being there turns the fault on.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,20 +18,50 @@
 
 extern "C" {
 
-// A test asks for this to know the fault can be injected at all.
-__attribute__((visibility("default"))) int vantorel_readdir_fault_loaded = 1;
-
 enum { Streams = 256 };
 static struct Stream {
     const void *dir;
     long served;
 } streams[Streams];
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+// Set by a test in the process; else taken from the environment.
+static bool configured = false;
+static char failIn[4096];
+static long failAfter = 0;
 
-static int onFailingFolder(const void *dir, int fd)
+// Fails the reading of `folder` (its full path without links) after `after`
+// entries of each stream; a null or empty folder turns the fault off.
+__attribute__((visibility("default"))) void vantorel_readdir_fault_set(const char *folder,
+                                                                       long after)
 {
-    const char *wanted = getenv("VANTOREL_READDIR_FAIL_IN");
-    if (!wanted || !*wanted || !dir)
+    pthread_mutex_lock(&lock);
+    configured = true;
+    snprintf(failIn, sizeof failIn, "%s", folder ? folder : "");
+    failAfter = after;
+    pthread_mutex_unlock(&lock);
+}
+
+// The folder to fail and after how many entries, or false.
+static bool failing(char *folder, size_t size, long *after)
+{
+    pthread_mutex_lock(&lock);
+    const bool set = configured;
+    snprintf(folder, size, "%s", failIn);
+    *after = failAfter;
+    pthread_mutex_unlock(&lock);
+    if (!set) {
+        const char *wanted = getenv("VANTOREL_READDIR_FAIL_IN");
+        const char *limit = getenv("VANTOREL_READDIR_FAIL_AFTER");
+        snprintf(folder, size, "%s", wanted ? wanted : "");
+        *after = limit ? atol(limit) : 0;
+    }
+    return folder[0] != '\0';
+}
+
+static int onFailingFolder(const void *dir, int fd, long *after)
+{
+    char wanted[4096];
+    if (!dir || !failing(wanted, sizeof wanted, after))
         return 0;
     const char *switched = getenv("VANTOREL_READDIR_FAIL_WHILE");
     if (switched && *switched && access(switched, F_OK) != 0)
@@ -48,10 +78,9 @@ static int onFailingFolder(const void *dir, int fd)
 // Whether the stream's next entry is one past the limit, counting it if not.
 static int countOrFail(const void *dir, int fd)
 {
-    if (!onFailingFolder(dir, fd))
+    long limit = 0;
+    if (!onFailingFolder(dir, fd, &limit))
         return 0;
-    const char *after = getenv("VANTOREL_READDIR_FAIL_AFTER");
-    const long limit = after ? atol(after) : 0;
     pthread_mutex_lock(&lock);
     int slot = -1, empty = -1;
     for (int i = 0; i < Streams; ++i) {

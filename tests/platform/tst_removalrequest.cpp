@@ -602,6 +602,8 @@ void TestRemovalRequest::anotherCardInTheReader()
     auto swap = [&] {
         if (whileAsked) {
             pullAndInsert(base + (otherCard ? "/b.img" : "/a.img"));
+            if (QTest::currentTestFailed())
+                return;
             if (otherCard) {
                 for (const char *name : {"IMG_5.JPG", "IMG_6.JPG"})
                     QVERIFY(QFile::remove(shoot + "/" + name));
@@ -616,11 +618,16 @@ void TestRemovalRequest::anotherCardInTheReader()
     };
     if (!whileAsked)
         swap();
+    // A card not swapped as asked is no test of anything: stop before moving.
+    if (QTest::currentTestFailed())
+        return;
     RemovalRequest request(scan);
     request.plan(lines);
     if (whileAsked) {
         QCOMPARE(request.summary().fileCount, 2);
         swap();
+        if (QTest::currentTestFailed())
+            return;
         const bool ended = request.execute([](int, int) { return true; });
         QVERIFY(ended);
         QCOMPARE(request.movedCount(), 0);

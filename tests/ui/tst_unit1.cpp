@@ -1286,7 +1286,14 @@ void TestUnit1::cardPulledAfterTheMoves()
     const QString told = child<TLabel>("Label1")->caption();
     QVERIFY2(told.startsWith("2个CR2文件删除完成"), qPrintable(told));
 
-    QCOMPARE(QProcess::execute("umount", {card}), 0);
+    // The request's folder is let go a moment after the report.
+    int unmounted = -1;
+    for (int tries = 0; tries < 50 && unmounted != 0; ++tries) {
+        unmounted = QProcess::execute("umount", {card});
+        if (unmounted != 0)
+            QTest::qWait(100);
+    }
+    QCOMPARE(unmounted, 0);
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
     QCOMPARE(child<TLabel>("Label1")->caption(), told);
