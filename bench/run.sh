@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--smoke" ]; then
     bench=$(realpath "$2") bare=$(realpath "$3") files=200 big=600 small=60 trash_files=50
-    startup_files=50 preview_mb=1 cold_files=12 runs=1
+    startup_files=50 preview_mb=1 cold_files=12 runs=1 question_lines=600
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
@@ -22,7 +22,7 @@ else
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
-    cold_files=100
+    cold_files=100 question_lines=1000000
     runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then
@@ -86,6 +86,16 @@ printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/shoot$big" >"$data/big.ini"
 raw[rss_big]=$(window_scan "$data/shoot$big" "$data/big.ini" $((big / 2)) | value peak_rss_mb)
 rm -rf "$data/shoot$small" "$data/shoot$big"
 
+# Memory at the question: a list of a million lines (every RAW file of a JPG
+# folder without pictures), 删 吧 pressed, answered no.
+"$bench" make-files "$data/question/RAW" "$question_lines"
+printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/question" >"$data/question.ini"
+out=$("$bench" window-confirm "$data/question" "$data/question.ini" 1000)
+[ "$(echo "$out" | value confirm_files)" = "$question_lines.000" ] ||
+    { echo "the question counted $(echo "$out" | value confirm_files) files, not $question_lines" >&2; exit 1; }
+raw[question_rss]=$(echo "$out" | value rss_at_question_mb)
+rm -rf "$data/question"
+
 # The trash: both as whole processes, handed the same list of names, each run
 # into an empty home trash of its own.
 for i in $(seq "$runs"); do
@@ -139,6 +149,7 @@ echo "preview_cold_vs_exiv2: $(cold preview_cold_vs_exiv2)"
 echo "holddown_wasted_mb: $(cold holddown_wasted_mb)"
 echo "peak_rss_mb: $(m rss)"
 echo "peak_rss_mb_at_$big: ${raw[rss_big]}"
+echo "question_rss_mb_at_$question_lines: ${raw[question_rss]}"
 echo
 echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"

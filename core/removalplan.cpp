@@ -185,7 +185,51 @@ std::optional<LinePlan> RemovalPlanner::resolveInPlace(const NameList &listed,
     return planOfEntry(kinds, listedEntries.at(position));
 }
 
-QList<LinePlan> RemovalPlanner::plan(const QStringList &lines) const
+LineList::LineList(const QStringList &lines)
+{
+    m_starts.reserve(lines.size());
+    m_lengths.reserve(lines.size());
+    for (const QString &line : lines) {
+        m_starts.append(m_text.size());
+        m_lengths.append(qint32(line.size()));
+        m_text += line;
+    }
+}
+
+LineList LineList::fromText(const QString &text)
+{
+    LineList list;
+    list.m_text = text;
+    const qsizetype lines = text.count(u'\n') + 1;
+    list.m_starts.reserve(lines);
+    list.m_lengths.reserve(lines);
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        // The list's last line break ends a line; it starts no other.
+        if (end == text.size() && start == end && start > 0)
+            break;
+        if (text.isEmpty())
+            break;
+        list.m_starts.append(start);
+        list.m_lengths.append(qint32(end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+QStringList LineList::toStringList() const
+{
+    QStringList lines;
+    lines.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.append(at(i).toString());
+    return lines;
+}
+
+QList<LinePlan> RemovalPlanner::plan(const LineList &lines) const
 {
     QList<LinePlan> plans;
     plans.reserve(lines.size());
@@ -195,8 +239,8 @@ QList<LinePlan> RemovalPlanner::plan(const QStringList &lines) const
     QList<qsizetype> lineOfEntry(m_entries.size(), -1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         std::optional<LinePlan> inPlace =
-            resolveInPlace(m_listedLines, m_listedEntries, m_kinds, i, lines[i]);
-        LinePlan plan = inPlace ? *inPlace : resolve(lines[i]);
+            resolveInPlace(m_listedLines, m_listedEntries, m_kinds, i, lines.at(i));
+        LinePlan plan = inPlace ? *inPlace : resolve(lines.at(i));
         if (plan.entry >= 0 && plan.entry < lineOfEntry.size()) {
             qsizetype &first = lineOfEntry[plan.entry];
             if (first >= 0) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,29 @@ enum class LineFate {
     Folder,    // names a folder
     NotAFile,  // names a FIFO, socket or device
     Repeated,  // names the same entry as an earlier line (`firstLine`)
+};
+
+// The lines of the pending list as one text, each line a view of it: a
+// million short lines cost their characters and a number each, not a string
+// each. Made from the list's text (a last empty line dropped, as a list ends)
+// or from lines as they are.
+class LineList
+{
+public:
+    LineList() = default;
+    LineList(const QStringList &lines);
+    LineList(std::initializer_list<QString> lines) : LineList(QStringList(lines)) {}
+    static LineList fromText(const QString &text);
+
+    qsizetype size() const { return m_starts.size(); }
+    bool isEmpty() const { return m_starts.isEmpty(); }
+    QStringView at(qsizetype i) const { return QStringView(m_text).mid(m_starts[i], m_lengths[i]); }
+    QStringList toStringList() const;
+
+private:
+    QString m_text;
+    QList<qsizetype> m_starts;
+    QList<qint32> m_lengths;
 };
 
 struct LinePlan {
@@ -56,7 +80,7 @@ public:
     ~RemovalPlanner();
 
     // One plan per line, in the same order.
-    QList<LinePlan> plan(const QStringList &lines) const;
+    QList<LinePlan> plan(const LineList &lines) const;
 
     // The plan of one line on its own (never Repeated).
     LinePlan resolve(QStringView line) const;

@@ -195,14 +195,13 @@ RemovalRequest::RemovalRequest(const ShootScan &scan, QByteArray homeTrash)
 
 RemovalRequest::~RemovalRequest() = default;
 
-void RemovalRequest::plan(const QStringList &lines)
+void RemovalRequest::plan(const LineList &lines)
 {
     const qsizetype from = m_items.size();
     const RemovalPlanner planner(m_scan.raw.names, m_scan.raw.kinds, m_scan.pendingLines,
                                  m_scan.pendingEntries);
     const QList<LinePlan> plans = planner.plan(lines);
-    m_planned.append({from, m_lines.size()});
-    m_lines += lines;
+    m_planned.append({from, lines});
     m_items.reserve(from + lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         RemovalItem &item = m_items.emplace_back();
@@ -243,6 +242,8 @@ void RemovalRequest::plan(const QStringList &lines)
     check(from);
     checkTwins(from);
     shareFates();
+    // What the looks told is in the items now.
+    m_looks.reset();
 }
 
 void RemovalRequest::checkTwins(qsizetype from)
@@ -441,12 +442,9 @@ QByteArray RemovalRequest::nameOf(const RemovalItem &item) const
 QString RemovalRequest::lineOf(qsizetype item) const
 {
     // Each plan() put its lines first, then their sidecars.
-    for (qsizetype p = 0; p < m_planned.size(); ++p) {
-        const auto [firstItem, firstLine] = m_planned[p];
-        const qsizetype count =
-            (p + 1 < m_planned.size() ? m_planned[p + 1].second : m_lines.size()) - firstLine;
-        if (item >= firstItem && item < firstItem + count)
-            return m_lines[firstLine + item - firstItem];
+    for (const auto &[firstItem, lines] : m_planned) {
+        if (item >= firstItem && item < firstItem + lines.size())
+            return lines.at(item - firstItem).toString();
     }
     return m_items[item].entry >= 0 ? m_scan.raw.names.shown(m_items[item].entry) : QString();
 }

@@ -107,7 +107,7 @@ public:
     // Looks taken behind the list, which plan() may take in place of its own.
     void useLooks(std::shared_ptr<const ListedLooks> looks) { m_looks = std::move(looks); }
     // Plans lines, each a name inside the scanned RAW folder, and checks their files.
-    void plan(const QStringList &lines);
+    void plan(const LineList &lines);
 
     RemovalSummary summary() const;
 
@@ -149,9 +149,9 @@ private:
     QByteArray m_homeTrash;
     TrashRequest m_trash;
     QList<RemovalItem> m_items;
-    QStringList m_lines; // as handed to plan(), shared with the caller's list
-    QList<std::pair<qsizetype, qsizetype>> m_planned; // per plan(): its first item, its first line
-    QHash<qsizetype, QList<qsizetype>> m_sidecars;    // item -> its sidecars' items
+    // Per plan(): its first item and its lines, shared with the caller's.
+    QList<std::pair<qsizetype, LineList>> m_planned;
+    QHash<qsizetype, QList<qsizetype>> m_sidecars; // item -> its sidecars' items
     UniqueFd m_folderFd;
     QByteArray m_canonicalFolder;
     TrashPlace m_place;

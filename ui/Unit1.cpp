@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -53,16 +54,6 @@ std::optional<bool> isFolder(const QString &path)
 }
 
 } // namespace
-
-QStringList memoLines(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QStringList lines = text.split(u'\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), m_layout(this, *ui)
@@ -484,10 +475,10 @@ void TForm1::Button2Click()
 {
     ui->Button2->setEnabled(false);
     // Each line is a name inside the RAW folder the scan read, handed on as it is.
-    const QStringList lines = memoLines(ui->Memo_del->toPlainText());
-    const bool anyLine = std::any_of(lines.begin(), lines.end(), [](const QString &line) {
-        return !trimPasted(line).isEmpty();
-    });
+    const LineList lines = LineList::fromText(ui->Memo_del->toPlainText());
+    bool anyLine = false;
+    for (qsizetype i = 0; i < lines.size() && !anyLine; ++i)
+        anyLine = !trimPasted(lines.at(i)).isEmpty();
     RemovalResult result;
     if (anyLine)
         result = MyDelFile(lines);
@@ -509,7 +500,7 @@ void TForm1::Button2Click()
     m_dialogs->reportNotMoved(result.moved, after.notMoved);
 }
 
-RemovalResult TForm1::MyDelFile(const QStringList &lines)
+RemovalResult TForm1::MyDelFile(const LineList &lines)
 {
     RemovalResult result;
     if (!m_scan) {
@@ -532,6 +523,13 @@ RemovalResult TForm1::MyDelFile(const QStringList &lines)
                                             return true;
                                         })
                              .has_value();
+    // The looks serve one click: the plan has taken what it needs of them,
+    // and a long list's looks are as large again as its plan (a click after
+    // a 否 looks for itself).
+    stopLooks();
+    // A long list's plan leaves the heap full of small freed pieces; they go
+    // back to the system before the question, which may stand open a while.
+    malloc_trim(0);
     if (!planned) {
         // Stopped while the folder did not answer: as a no, nothing moves.
         result.asked = true;

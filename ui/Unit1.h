@@ -29,10 +29,6 @@ class RemovalPlanner;
 extern QString FileType;    // the RAW extension being handled, without its dot
 extern int BufferFileCount; // the number of pending entries the last scan found
 
-// The lines of a multi-line text: none for an empty text, no extra line for
-// a final line break.
-QStringList memoLines(const QString &text);
-
 // What the window is given from outside. Anything left empty is the real thing:
 // message boxes, the real dialogs, Vantorel.ini beside the program.
 struct TForm1Services {
@@ -67,7 +63,7 @@ public:
     // Hands the lines of the pending list, each a name in the RAW folder, to
     // the trash in one request. Only files of the last scan's RAW folder that
     // are still the ones it listed are moved, and only after the user agreed.
-    virtual RemovalResult MyDelFile(const QStringList &lines);
+    virtual RemovalResult MyDelFile(const LineList &lines);
 
     // A folder named on the command line (its bytes, as given): opened as if
     // by hand, and so remembered. One that cannot be opened leaves the folder

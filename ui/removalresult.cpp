@@ -4,17 +4,17 @@
 #include "messages.h"
 #include "removalplan.h"
 
-LinesAfterRemoval linesAfterRemoval(const QStringList &lines, const RemovalResult &result)
+LinesAfterRemoval linesAfterRemoval(const LineList &lines, const RemovalResult &result)
 {
     LinesAfterRemoval after;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
+        const QStringView line = lines.at(i);
         if (trimPasted(line).isEmpty())
             continue;
         const RemovalItem *item = i < result.lines.size() ? &result.lines[i] : nullptr;
         if (item && item->moved)
             continue;
-        after.remaining.append(line);
+        after.remaining.append(line.toString());
         Failure failure;
         // A line naming a file an earlier line named is reported with that line.
         if (item && item->sameAs < 0)
@@ -22,7 +22,7 @@ LinesAfterRemoval linesAfterRemoval(const QStringList &lines, const RemovalResul
         else if (!item && line.contains(QChar(0)))
             failure.problem = Problem::Refused;
         if (failure.problem != Problem::None)
-            after.notMoved.append({line, describeFailure(failure)});
+            after.notMoved.append({line.toString(), describeFailure(failure)});
     }
     for (qsizetype i = 0; i < result.sidecars.size(); ++i) {
         const RemovalItem &sidecar = result.sidecars[i];

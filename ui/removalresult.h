@@ -25,4 +25,4 @@ struct LinesAfterRemoval {
     QList<NotMoved> notMoved; // each line that stayed for a reason, once, and each sidecar
 };
 
-LinesAfterRemoval linesAfterRemoval(const QStringList &lines, const RemovalResult &result);
+LinesAfterRemoval linesAfterRemoval(const LineList &lines, const RemovalResult &result);

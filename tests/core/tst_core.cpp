@@ -62,6 +62,8 @@ private slots:
     void bootSectorSerial();
     void jpegInsideTiff_data();
     void jpegInsideTiff();
+    void linesOfTheList_data();
+    void linesOfTheList();
 };
 
 void TestCore::baseName_data()
@@ -1069,6 +1071,34 @@ void TestCore::jpegInsideTiff()
     QFETCH(QByteArray, tiff);
     QFETCH(QByteArray, jpeg);
     QCOMPARE(::jpegInsideTiff(tiff), jpeg);
+}
+
+void TestCore::linesOfTheList_data()
+{
+    // The pending list's text as the list box gives it, and its lines: a
+    // last line break ends a line, it starts none.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("one line") << "a.CR2" << QStringList{"a.CR2"};
+    QTest::newRow("a last line break") << "a.CR2\n" << QStringList{"a.CR2"};
+    QTest::newRow("an empty last line") << "a.CR2\n\n" << QStringList{"a.CR2", ""};
+    QTest::newRow("only a line break") << "\n" << QStringList{""};
+    QTest::newRow("blanks and CRs kept")
+        << " a.CR2\r\n\tb.CR2 " << QStringList{" a.CR2\r", "\tb.CR2 "};
+    QTest::newRow("empty lines between") << "a\n\n\nb" << QStringList{"a", "", "", "b"};
+}
+
+void TestCore::linesOfTheList()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const LineList list = LineList::fromText(text);
+    QCOMPARE(list.toStringList(), lines);
+    // Made from lines as they are, a line holding a line break stays one line.
+    const QStringList odd{"a\nb", "", "c"};
+    QCOMPARE(LineList(odd).toStringList(), odd);
+    QCOMPARE(LineList(odd).at(0), QStringView(u"a\nb"));
 }
 
 QTEST_APPLESS_MAIN(TestCore)

@@ -51,9 +51,9 @@ class RecordingForm : public TForm1
 {
 public:
     using TForm1::TForm1;
-    RemovalResult MyDelFile(const QStringList &lines) override
+    RemovalResult MyDelFile(const LineList &lines) override
     {
-        requests.append(lines);
+        requests.append(lines.toStringList());
         return TForm1::MyDelFile(lines);
     }
     QList<QStringList> requests;

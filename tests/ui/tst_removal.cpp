@@ -183,7 +183,7 @@ void TestRemoval::shownNamesSurviveTheTextBox()
         shown.append(displayName(name));
     QPlainTextEdit box;
     box.setPlainText(shown.join(u'\n'));
-    const QStringList back = memoLines(box.toPlainText());
+    const QStringList back = LineList::fromText(box.toPlainText()).toStringList();
     QCOMPARE(back.size(), shown.size());
     for (qsizetype i = 0; i < back.size(); ++i) {
         QCOMPARE(back[i], shown[i]);

@@ -61,7 +61,7 @@ protected:
         return found;
     }
     QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
-    QStringList pending() { return memoLines(memo()->toPlainText()); }
+    QStringList pending() { return LineList::fromText(memo()->toPlainText()).toStringList(); }
     void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
     void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
     QString trashFilesPath() const { return m_home->path() + "/.local/share/Trash/files"; }
