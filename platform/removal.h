@@ -25,8 +25,8 @@ struct stat;
 // text is the line's own (RemovalRequest::lineOf), the name the scan's.
 struct RemovalItem {
     Failure failure; // Problem::None: it goes (or went) to the trash
-    FileIdentity
-        checked; // what it was when checked (its size a link's own), to see it is still the same
+    // What it was when checked (its size a link's own), to see it is still the same.
+    FileIdentity checked;
     qint32 entry = -1;     // its entry in the scan's RAW folder
     qint32 sameAs = -1;    // names the same file as that earlier item, and shares its fate
     qint32 sidecarOf = -1; // a sidecar (.xmp …) of that item's file, not a line
