@@ -56,13 +56,15 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 # project's own set-up installs what the build needs, as on any machine. The
 # unit tests of cards need a FAT image served by Debian 13's own fusefat,
 # whose renames differ from Debian 12's: without it they would skip here.
-card_tools=(fusefat dosfstools fuse3)
+# exFAT cards and trash-cli's view of the trash are tested there too.
+card_tools=(fusefat dosfstools fuse3 exfatprogs exfat-fuse trash-cli)
 rm -rf "$root/src"
 mkdir -p "$root/src"
 tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
 in_root /src/scripts/setup.sh run >/dev/null
 [ -x "$root/usr/bin/fusefat" ] && [ -x "$root/usr/sbin/mkfs.vfat" ] &&
-    [ -x "$root/usr/bin/fusermount3" ] ||
+    [ -x "$root/usr/bin/fusermount3" ] && [ -x "$root/usr/sbin/mkfs.exfat" ] &&
+    [ -x "$root/usr/sbin/mount.exfat-fuse" ] && [ -x "$root/usr/bin/trash-list" ] ||
     in_root apt-get install -y -qq --no-install-recommends "${card_tools[@]}" >/dev/null
 touch "$root/.vantorel-ready"
 echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
