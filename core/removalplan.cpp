@@ -203,19 +203,15 @@ LineList LineList::fromText(const QString &text)
     const qsizetype lines = text.count(u'\n') + 1;
     list.m_starts.reserve(lines);
     list.m_lengths.reserve(lines);
+    // Each line break ends a line; text after the last one is a line too.
     qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        // The list's last line break ends a line; it starts no other.
-        if (end == text.size() && start == end && start > 0)
-            break;
-        if (text.isEmpty())
-            break;
+    for (qsizetype end; (end = text.indexOf(u'\n', start)) >= 0; start = end + 1) {
         list.m_starts.append(start);
         list.m_lengths.append(qint32(end - start));
-        start = end + 1;
+    }
+    if (start < text.size()) {
+        list.m_starts.append(start);
+        list.m_lengths.append(qint32(text.size() - start));
     }
     return list;
 }

@@ -263,11 +263,7 @@ void RemovalRequest::checkTwins(qsizetype from)
     } catch (const PlatformError &error) {
         // Without the whole JPG folder no file can be shown to have lost its
         // twin: none goes, sidecars with them.
-        for (qsizetype i = from; i < m_items.size(); ++i) {
-            if (toMove(m_items[i]))
-                m_items[i].failure = error.failure();
-        }
-        return;
+        return failFrom(from, error.failure());
     }
     const QList<bool> twinned = haveTwins(pictures, m_scan.raw.names, entries);
     QList<bool> listed; // per entry: listed by the scan, made on first need
@@ -287,6 +283,14 @@ void RemovalRequest::checkTwins(qsizetype from)
             item.failure = Failure{Problem::TwinBack, 0, {}, -1};
         else
             item.twinPresent = true;
+    }
+}
+
+void RemovalRequest::failFrom(qsizetype from, const Failure &failure)
+{
+    for (qsizetype i = from; i < m_items.size(); ++i) {
+        if (toMove(m_items[i]))
+            m_items[i].failure = failure;
     }
 }
 
@@ -316,10 +320,7 @@ void RemovalRequest::check(qsizetype from)
         return;
 
     auto failAll = [&](Problem problem, int error, const QByteArray &path) {
-        for (qsizetype i = from; i < m_items.size(); ++i) {
-            if (toMove(m_items[i]))
-                m_items[i].failure = Failure{problem, error, path, -1};
-        }
+        failFrom(from, Failure{problem, error, path, -1});
     };
     const FolderSnapshot &scanned = m_scan.raw;
     const QByteArray &folder = scanned.path;
@@ -527,12 +528,8 @@ Failure RemovalRequest::volumeNow() const
 bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
 {
     if (m_folderFd.isOpen()) {
-        if (const Failure failure = volumeNow(); failure.problem != Problem::None) {
-            for (RemovalItem &item : m_items) {
-                if (toMove(item))
-                    item.failure = failure;
-            }
-        }
+        if (const Failure failure = volumeNow(); failure.problem != Problem::None)
+            failFrom(0, failure);
     }
     checkTwins(0);
     const int total = summary().fileCount;
@@ -549,12 +546,8 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
         if (!moveOne(m_items[i])) {
             // A card gone is gone for every file after it: none is tried,
             // each is told why. A call into a dead FUSE server may hang.
-            if (m_items[i].failure.problem == Problem::VolumeGone) {
-                for (qsizetype j = i + 1; j < m_items.size(); ++j) {
-                    if (toMove(m_items[j]))
-                        m_items[j].failure = m_items[i].failure;
-                }
-            }
+            if (m_items[i].failure.problem == Problem::VolumeGone)
+                failFrom(i + 1, m_items[i].failure);
             continue;
         }
         // Its sidecars go with it; one that cannot does not undo the file.

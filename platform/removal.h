@@ -140,6 +140,8 @@ private:
     void moveSharedSidecars();
     // The scanned volume still at its place, else why the files stay.
     Failure volumeNow() const;
+    // Every item from `from` on that would still go stays, for that reason.
+    void failFrom(qsizetype from, const Failure &failure);
     void check(qsizetype from);
     // Reads the JPG folder again: a listed file whose twin is back stays.
     void checkTwins(qsizetype from);
