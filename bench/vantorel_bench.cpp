@@ -444,12 +444,12 @@ int main(int argc, char *argv[])
             double askedMs = -1;
             double askedRssMb = -1;
             int files = 0;
-            bool confirmRemoval(const RemovalSummary &summary) override
+            RemovalAnswer confirmRemoval(const RemovalSummary &summary) override
             {
                 askedMs = ms(*timer);
                 askedRssMb = residentMb();
                 files = summary.fileCount;
-                return false;
+                return RemovalAnswer::No;
             }
             bool progress(int, int) override { return true; }
             void reportNotMoved(int, const QList<NotMoved> &) override {}

@@ -37,6 +37,7 @@ enum class Problem {
     NotAnswering,  // the user stopped waiting for a folder that did not answer (path)
     InsideTrash,   // the RAW folder is inside a trash: its files are there already
     BadTypeToken,  // a RAW type typed that is not 1 to 8 letters or digits (path: the text)
+    ShotRawOnly,   // the camera wrote no JPG beside the file: kept, as the user chose
 };
 
 struct Failure {

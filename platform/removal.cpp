@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "removal.h"
 
+#include "shotnote.h"
+
 #include "basename.h"
 #include "displayname.h"
 #include "orphans.h"
@@ -415,7 +417,9 @@ void RemovalRequest::check(qsizetype from)
     // shared between two threads there, each item its own.
     forEachShared(toLook.size(), [&](qsizetype k) {
         RemovalItem &item = items[toLook[k]];
-        take(item, lookAt(m_folderFd.get(), m_scan, item.entry, nameOf(item)));
+        FileLook look = lookAt(m_folderFd.get(), m_scan, item.entry, nameOf(item));
+        look.origin = originOf(item, look);
+        take(item, look);
     });
 }
 
@@ -430,8 +434,30 @@ void RemovalRequest::take(RemovalItem &item, const FileLook &look) const
         return;
     }
     item.checked = look.identity;
+    item.rawOnly = look.origin == ShotOrigin::RawOnly;
     if (!m_place.usable)
         item.failure = m_place.failure;
+}
+
+ShotOrigin RemovalRequest::originOf(const RemovalItem &item, const FileLook &look) const
+{
+    if (item.sidecarOf >= 0 || look.error != 0 || look.problem != Problem::None)
+        return ShotOrigin::Unknown;
+    if (m_looks) {
+        if (const std::optional<ShotOrigin> noted = m_looks->noteAt(item.entry, look.identity))
+            return *noted;
+    }
+    return readShotOrigin(m_folderFd.get(), nameOf(item), look.identity);
+}
+
+void RemovalRequest::keepRawOnly()
+{
+    for (RemovalItem &item : m_items) {
+        if (item.rawOnly && toMove(item) && item.sidecarOf < 0)
+            item.failure = Failure{Problem::ShotRawOnly, 0, {}, -1};
+    }
+    // A line naming a kept file again shares its fate.
+    shareFates();
 }
 
 QByteArray RemovalRequest::nameOf(const RemovalItem &item) const
@@ -471,6 +497,10 @@ RemovalSummary RemovalRequest::summary() const
         ++(item.sidecarOf < 0 ? summary.fileCount : summary.sidecarCount);
         summary.withTwin += item.twinPresent ? 1 : 0;
         summary.totalBytes += item.checked.size;
+        const bool rawOnly = item.sidecarOf < 0 ? item.rawOnly : m_items[item.sidecarOf].rawOnly;
+        if (rawOnly)
+            ++(item.sidecarOf < 0 ? summary.rawOnlyCount : summary.rawOnlySidecarCount);
+        summary.rawOnlyBytes += rawOnly ? item.checked.size : 0;
     }
     summary.noTwinPictures = m_scan.jpgNames.isEmpty() && !m_scan.pendingLines.isEmpty();
     if (summary.fileCount > 0)
@@ -651,14 +681,14 @@ void ListedLooks::look()
         (scanned.rules.lastingInodes && quint64(before.st_ino) != scanned.inode))
         return;
     // A change to the folder shows as a new modification time, except one made
-    // within the time's resolution of the time read here: a folder changed
-    // that recently is left to the look at the click.
+    // within the time's resolution of the time read here: the looks at a
+    // folder changed that recently are left to the click. How each file was
+    // shot is read all the same: it holds for the version read.
     timespec clock{};
     clock_gettime(CLOCK_REALTIME, &clock);
     const qint64 nowNs = qint64(clock.tv_sec) * 1000000000 + clock.tv_nsec;
     const qint64 resolution = std::max<qint64>(scanned.rules.timeResolutionNs, 1000000000);
-    if (nowNs - modifiedNs(before) < 2 * resolution)
-        return;
+    const bool settled = nowNs - modifiedNs(before) >= 2 * resolution;
 
     const QList<qsizetype> &entries = scan.pendingEntries;
     QList<qint32> lineOfEntry(scanned.names.size(), -1);
@@ -666,7 +696,7 @@ void ListedLooks::look()
     QList<qsizetype> toLook;
     toLook.reserve(entries.size());
     std::optional<EntriesNow> now;
-    if (scanned.rules.lastingInodes)
+    if (scanned.rules.lastingInodes && settled)
         now.emplace(fd, scanned); // a folder read part-way throws: nothing is taken
     for (qsizetype line = 0; line < entries.size(); ++line) {
         if (m_stop.load(std::memory_order_relaxed))
@@ -677,22 +707,45 @@ void ListedLooks::look()
             toLook.append(line);
     }
     now.reset();
+    std::atomic<qint64> noteBytes{0};
     forEachShared(
         toLook.size(),
         [&](qsizetype k) {
             const qsizetype line = toLook[k];
             const qsizetype entry = entries[line];
-            looks[line] = lookAt(fd, scan, entry, scanned.names.at(entry).toByteArray());
+            const QByteArray name = scanned.names.at(entry).toByteArray();
+            FileLook &look = looks[line];
+            look = lookAt(fd, scan, entry, name);
+            if (look.error == 0 && look.problem == Problem::None) {
+                qint64 read = 0;
+                look.origin = readShotOrigin(fd, name, look.identity, &read);
+                noteBytes.fetch_add(read, std::memory_order_relaxed);
+            }
         },
         &m_stop);
+    if (m_stop.load(std::memory_order_relaxed))
+        return;
+    m_noteBytes = noteBytes.load();
+    m_notes = looks;
+    m_noteOfEntry = lineOfEntry;
+    m_noted.store(true, std::memory_order_release);
     struct stat after;
-    if (m_stop.load(std::memory_order_relaxed) || fstat(fd, &after) != 0 ||
-        modifiedNs(after) != modifiedNs(before))
+    if (!settled || fstat(fd, &after) != 0 || modifiedNs(after) != modifiedNs(before))
         return;
     m_folderModified = modifiedNs(before);
     m_looks = std::move(looks);
     m_lineOfEntry = std::move(lineOfEntry);
     m_done.store(true, std::memory_order_release);
+}
+
+std::optional<ShotOrigin> ListedLooks::noteAt(qsizetype entry, const FileIdentity &now) const
+{
+    if (!noted() || entry < 0 || entry >= m_noteOfEntry.size() || m_noteOfEntry[entry] < 0)
+        return std::nullopt;
+    const FileLook &look = m_notes[m_noteOfEntry[entry]];
+    if (look.error != 0 || look.problem != Problem::None || !isSameVersion(look.identity, now))
+        return std::nullopt;
+    return look.origin;
 }
 
 const ListedLooks *ListedLooks::valid(const struct stat &folder) const

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "posixfiles.h"
 #include "shootscan.h"
+#include "shotorigin.h"
 #include "trash.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 struct stat;
 
@@ -33,19 +35,23 @@ struct RemovalItem {
     bool moved = false;
     bool shared = false;      // "NAME.xmp": goes last, and only when no "NAME.*" is left
     bool twinPresent = false; // a typed line's file whose JPG is there: it goes only if agreed
+    bool rawOnly = false;     // its maker note says the camera wrote no JPG beside it
 };
 
 // What one look at a file of the scanned RAW folder found.
 struct FileLook {
-    Problem problem = Problem::None; // Gone, Changed, Folder or NotAFile
-    int error = 0;                   // of a look that failed
-    FileIdentity identity;           // of a file found as it should be
+    Problem problem = Problem::None;         // Gone, Changed, Folder or NotAFile
+    int error = 0;                           // of a look that failed
+    FileIdentity identity;                   // of a file found as it should be
+    ShotOrigin origin = ShotOrigin::Unknown; // as its maker note says, read from `identity`
 };
 
 // Looks, on a thread of its own while the user reads the list, at each file
-// a scan listed, as a removal would before asking. A removal takes these
-// looks in place of its own for as long as the RAW folder has not changed
-// since; it looks again at each file right before moving it anyway.
+// a scan listed, as a removal would before asking, and reads how it was shot.
+// A removal takes these looks in place of its own for as long as the RAW
+// folder has not changed since; it looks again at each file right before
+// moving it anyway. How a file was shot holds for as long as the file is the
+// version read, whatever else changed in the folder.
 class ListedLooks
 {
 public:
@@ -63,18 +69,32 @@ public:
     // The look at that entry of the RAW folder, where it is a listed one.
     const FileLook *at(qsizetype entry) const;
 
+    // Once a run has ended, not stopped: whether every listed file was looked
+    // at, and how each was shot (in the scan's line order). Their `identity`
+    // says which version was read.
+    bool noted() const { return m_noted.load(std::memory_order_acquire); }
+    const QList<FileLook> &notes() const { return m_notes; }
+    // The note at that entry where it was taken from `now`'s very version.
+    std::optional<ShotOrigin> noteAt(qsizetype entry, const FileIdentity &now) const;
+    // The bytes read for the notes.
+    qint64 noteBytes() const { return m_noteBytes; }
+
 private:
     void look();
 
     const std::shared_ptr<const ShootScan> m_scan;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_noted{false};
     std::mutex m_endLock;
     std::condition_variable m_end;
     bool m_ended = false;
     qint64 m_folderModified = 0;
     QList<FileLook> m_looks;     // per listed line
     QList<qint32> m_lineOfEntry; // per entry of the RAW folder: its line, or -1
+    QList<FileLook> m_notes;     // per listed line, once noted
+    QList<qint32> m_noteOfEntry; // per entry of the RAW folder: its line, or -1
+    qint64 m_noteBytes = 0;
 };
 
 struct TrashDestination {
@@ -91,6 +111,11 @@ struct RemovalSummary {
     QList<TrashDestination> destinations;
     bool noTwinPictures = false; // the scan found no picture at all in the JPG folder
     int withTwin = 0;            // files that go although their JPG is there (typed lines)
+    // Of fileCount: files the camera wrote without a JPG, which stay unless
+    // the user asks for them too, and their bytes with their sidecars'.
+    int rawOnlyCount = 0;
+    int rawOnlySidecarCount = 0;
+    qint64 rawOnlyBytes = 0;
 };
 
 // Moves the files that lines of the pending list name, from the RAW folder a
@@ -110,6 +135,9 @@ public:
     void plan(const LineList &lines);
 
     RemovalSummary summary() const;
+    // Keeps the files the camera wrote without a JPG, and their sidecars:
+    // the user did not ask for them.
+    void keepRawOnly();
 
     // Moves what the plan found. `progress(done, total)` is asked before each
     // file and once at the end; false stops before the next file. Returns
@@ -134,6 +162,9 @@ private:
     }
     bool moveOne(RemovalItem &item);
     void take(RemovalItem &item, const FileLook &look) const;
+    // How the file of an item just looked at was shot: from the looks behind
+    // the list where they read this very version, else read now.
+    ShotOrigin originOf(const RemovalItem &item, const FileLook &look) const;
     QByteArray nameOf(const RemovalItem &item) const;
     // A failed look at a file: the card it was on may have been pulled.
     Failure lookFailed(int error, const QByteArray &path) const;

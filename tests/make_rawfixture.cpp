@@ -1,14 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one fixture RAW file for the tests that drive the program from
-// outside: make_rawfixture PATH COLOUR [ORIENTATION]
+// outside: make_rawfixture PATH COLOUR [ORIENTATION], or a copy of a Canon
+// CR3 with another record mode: make_rawfixture --record-mode MODE CR3 PATH
+#include "makernotes.h"
 #include "rawfixture.h"
 
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && QByteArray(argv[1]) == "--record-mode") {
+        QFile from(QFile::decodeName(argv[3]));
+        QFile to(QFile::decodeName(argv[4]));
+        const QByteArray bytes = from.open(QIODevice::ReadOnly)
+                                     ? withCanonRecordMode(from.readAll(), quint16(atoi(argv[2])))
+                                     : QByteArray();
+        if (bytes.isEmpty() || !to.open(QIODevice::WriteOnly) || to.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "make_rawfixture: could not write %s\n", argv[4]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: make_rawfixture PATH COLOUR [ORIENTATION]\n");
         return 2;

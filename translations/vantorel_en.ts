@@ -492,5 +492,33 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
         <source>文件超出了卷或系统允许的大小</source>
         <translation>the file would be larger than the volume or the system allows</translation>
     </message>
+    <message>
+        <source>拍摄时就没有JPG，保留</source>
+        <translation>shot without a JPG: kept</translation>
+    </message>
+    <message>
+        <source>否，都保留</source>
+        <translation>No, keep them all</translation>
+    </message>
+    <message>
+        <source>连这 %1 个也删除</source>
+        <translation>Move these %1 too</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>其中%1个拍摄时就没有JPG，保留</source>
+        <translation><byte value="xd"/>%1 of them shot without<byte value="xd"/>a JPG: kept</translation>
+    </message>
+    <message>
+        <source>列出的 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），不是删掉JPG后留下的，将全部保留。</source>
+        <translation>The %1 RAW files listed were shot without a JPG (the camera saved RAW alone); they are not left over from deleted JPGs and will all be kept.</translation>
+    </message>
+    <message>
+        <source>
+
+另有 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），将保留在原处。要连它们一起移到回收站，请点“%2”。</source>
+        <translation>
+
+Another %1 RAW files were shot without a JPG (the camera saved RAW alone) and stay where they are. To move them to the trash as well, press “%2”.</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "plaintext.h"
 #include "posixfiles.h"
 #include "previewpanel.h"
+#include "rawonlyshading.h"
 #include "removal.h"
 #include "removalplan.h"
 #include "settingssession.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -93,6 +95,10 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         ui->Image1, ui->Memo_del, [this](const QString &line, int position, QString *name) {
             return previewPath(line, position, name);
         });
+    m_shading =
+        std::make_unique<RawOnlyShading>(ui->Memo_del, [this](const QString &line, int position) {
+            return namesRawOnly(line, position);
+        });
     m_enterPresses = std::make_unique<EnterPresses>(QList<QPushButton *>{ui->Button1, ui->Button2});
     m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
         ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
@@ -125,6 +131,7 @@ TForm1::~TForm1()
     // still here.
     m_passiveClicks.reset();
     m_preview.reset();
+    m_shading.reset();
     stopLooks();
 }
 
@@ -426,14 +433,61 @@ void TForm1::Button1Click()
     // The files are looked at while the user reads the list, so that the
     // confirmation of a long list needs no look of its own. Begun once the
     // list is in: on two cores it would slow the list's own filling.
+    // They also read how each file was shot; the window hears when they end.
     m_looks = std::make_shared<ListedLooks>(m_scan);
-    std::thread([looks = m_looks] { looks->run(); }).detach();
+    std::thread([looks = m_looks, window = QPointer<TForm1>(this)] {
+        looks->run();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [looks, window] {
+                    if (window)
+                        window->looksEnded(looks.get());
+                },
+                Qt::QueuedConnection);
+    }).detach();
 
     m_volumeGoneTold = false;
     m_removalTold = false;
     setStatus(ScanColor,
               scanStatus(BufferFileCount, FileType, m_scan->raw.opened, m_scan->otherTypes,
                          m_scan->jpgNames.isEmpty(), m_scan->rawBesideJpg));
+    m_scanStatus = ui->Label1->caption();
+}
+
+void TForm1::looksEnded(const ListedLooks *looks)
+{
+    if (!m_scan || !looks || looks != m_looks.get() || !looks->noted())
+        return;
+    const QList<FileLook> &notes = looks->notes();
+    for (qsizetype line = 0; line < notes.size(); ++line) {
+        if (notes[line].origin == ShotOrigin::RawOnly)
+            noteRawOnly(m_scan->pendingEntries[line]);
+    }
+    if (m_rawOnlyCount == 0)
+        return;
+    m_shading->setActive(true);
+    // Only while the scan's own status is still shown.
+    if (ui->Label1->caption() == m_scanStatus)
+        setStatus(ScanColor, m_scanStatus + rawOnlyNote(m_rawOnlyCount));
+}
+
+void TForm1::noteRawOnly(qsizetype entry)
+{
+    if (m_rawOnly.isEmpty())
+        m_rawOnly.resize(m_scan->raw.names.size(), false);
+    if (entry < 0 || entry >= m_rawOnly.size() || m_rawOnly[entry])
+        return;
+    m_rawOnly[entry] = true;
+    ++m_rawOnlyCount;
+}
+
+bool TForm1::namesRawOnly(const QString &line, int position)
+{
+    if (!m_scan || m_rawOnly.isEmpty())
+        return false;
+    const qsizetype entry = lineEntry(line, position);
+    return entry >= 0 && m_rawOnly[entry];
 }
 
 void TForm1::stopLooks()
@@ -448,16 +502,20 @@ void TForm1::stopLooks()
 
 void TForm1::forgetScan()
 {
+    m_shading->setActive(false);
+    m_rawOnly.clear();
+    m_rawOnlyCount = 0;
+    m_scanStatus.clear();
     m_linePlanner.reset();
     stopLooks();
     m_scan.reset();
     m_preview->forget();
 }
 
-QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
+qsizetype TForm1::lineEntry(const QString &line, int position)
 {
     if (!m_scan || trimPasted(line).isEmpty())
-        return {};
+        return -1;
     // A line where the scan put it needs no planner, which takes a while to make.
     std::optional<LinePlan> inPlace = RemovalPlanner::resolveInPlace(
         m_scan->pendingLines, m_scan->pendingEntries, m_scan->raw.kinds, position, line);
@@ -465,10 +523,16 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
         m_linePlanner = std::make_unique<RemovalPlanner>(
             m_scan->raw.names, m_scan->raw.kinds, m_scan->pendingLines, m_scan->pendingEntries);
     const LinePlan plan = inPlace ? *inPlace : m_linePlanner->resolve(line);
-    if (plan.fate != LineFate::Move)
+    return plan.fate == LineFate::Move ? plan.entry : -1;
+}
+
+QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
+{
+    const qsizetype entry = lineEntry(line, position);
+    if (entry < 0)
         return {};
-    *name = m_scan->raw.names.shown(plan.entry);
-    return joinedPath(m_scan->raw.path, m_scan->raw.names.at(plan.entry).toByteArray());
+    *name = m_scan->raw.names.shown(entry);
+    return joinedPath(m_scan->raw.path, m_scan->raw.names.at(entry).toByteArray());
 }
 
 void TForm1::Button2Click()
@@ -489,12 +553,22 @@ void TForm1::Button2Click()
     }
 
     // The list keeps exactly the lines not moved; the report says why.
+    // What the removal read of how each file was shot holds for the lines kept.
+    int kept = 0;
+    for (const RemovalItem &item : std::as_const(result.lines)) {
+        if (item.rawOnly && item.sameAs < 0)
+            noteRawOnly(item.entry);
+        kept += item.failure.problem == Problem::ShotRawOnly && item.sameAs < 0 ? 1 : 0;
+    }
+    if (m_rawOnlyCount > 0)
+        m_shading->setActive(true);
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
     ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
-    const bool failedAll = result.moved == 0 && anyLine && !result.stopped;
+    const bool failedAll = result.moved == 0 && anyLine && !result.stopped && kept == 0;
     setStatus(failedAll ? ScanColor : RemovalColor,
               removalStatus(result.moved, FileType, result.stopped, anyLine,
-                            int(after.remaining.size())));
+                            int(after.remaining.size()) - kept) +
+                  (kept > 0 ? rawOnlyNote(kept) : QString()));
     m_removalTold = result.moved > 0;
     // The list and the status are up to date behind the report.
     m_dialogs->reportNotMoved(result.moved, after.notMoved);
@@ -539,9 +613,12 @@ RemovalResult TForm1::MyDelFile(const LineList &lines)
     const RemovalSummary summary = request.summary();
     if (summary.fileCount > 0) {
         result.asked = true;
-        result.agreed = m_dialogs->confirmRemoval(summary);
+        const RemovalAnswer answer = m_dialogs->confirmRemoval(summary);
+        result.agreed = answer != RemovalAnswer::No;
         if (!result.agreed)
             return result;
+        if (answer == RemovalAnswer::Yes)
+            request.keepRawOnly();
         result.stopped = !request.execute(
             [this](int done, int total) { return m_dialogs->progress(done, total); });
     }

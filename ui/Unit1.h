@@ -24,6 +24,8 @@ class ChoiceTabbing;
 class PassiveClicks;
 class SettingsSession;
 class RemovalPlanner;
+class RawOnlyShading;
+class ListedLooks;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -105,8 +107,16 @@ private:
     // (`position`: the line's place in the list, from 0), resolved as the
     // removal resolves it.
     QByteArray previewPath(const QString &line, int position, QString *name);
+    // The entry of the RAW folder a line names, as the removal resolves it; -1: none.
+    qsizetype lineEntry(const QString &line, int position);
     void forgetScan();
     void stopLooks(); // the looks at the listed files, stopped and let go
+    // The looks behind the list have ended: the lines of files shot without
+    // a JPG are shown apart, and the status says how many.
+    void looksEnded(const ListedLooks *looks);
+    // Whether a line of the pending list names a file the camera wrote without a JPG.
+    bool namesRawOnly(const QString &line, int position);
+    void noteRawOnly(qsizetype entry);
 
     std::unique_ptr<Ui::TForm1> ui;
     WindowLayout m_layout;                // of the controls in `ui`
@@ -114,6 +124,10 @@ private:
     std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<PreviewPanel> m_preview;
+    std::unique_ptr<RawOnlyShading> m_shading;
+    QList<bool> m_rawOnly; // per entry of m_scan's RAW folder: shot without a JPG
+    int m_rawOnlyCount = 0;
+    QString m_scanStatus; // the status the scan showed, until something else is shown
     std::unique_ptr<PassiveClicks> m_passiveClicks;
     std::unique_ptr<EnterPresses> m_enterPresses;
     std::unique_ptr<ChoiceTabbing> m_choiceTabbing;

@@ -151,6 +151,8 @@ QString describeFailure(const Failure &failure)
         return QCoreApplication::translate("Vantorel", "无法移到回收站：%1").arg(why);
     case Problem::TooManyNames:
         return QCoreApplication::translate("Vantorel", "回收站中同名的文件太多");
+    case Problem::ShotRawOnly:
+        return QCoreApplication::translate("Vantorel", "拍摄时就没有JPG，保留");
     case Problem::BadTypeToken:
         return QCoreApplication::translate("Vantorel",
                                            "RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。")
@@ -214,25 +216,42 @@ QString describeDestination(const TrashDestination &destination)
         .arg(pathText(destination.topdir), pathText(destination.trashDir));
 }
 
-QString confirmationText(const RemovalSummary &summary)
+QString confirmationText(const RemovalSummary &asked)
 {
     QStringList where;
     bool onVolume = false;
-    for (const TrashDestination &destination : summary.destinations) {
+    for (const TrashDestination &destination : asked.destinations) {
         where.append(describeDestination(destination));
         onVolume = onVolume || !destination.home;
     }
-    QString text =
-        summary.sidecarCount > 0
-            ? QCoreApplication::translate("Vantorel",
-                                          "确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
-                                          "共 %3，移到回收站吗？")
-                  .arg(summary.fileCount)
-                  .arg(summary.sidecarCount)
-                  .arg(humanSize(summary.totalBytes))
-            : QCoreApplication::translate("Vantorel", "确实要把这 %1 个文件（共 %2）移到回收站吗？")
-                  .arg(summary.fileCount)
-                  .arg(humanSize(summary.totalBytes));
+    // The question is about the culled files; those shot without a JPG are told apart.
+    RemovalSummary summary = asked;
+    summary.fileCount -= asked.rawOnlyCount;
+    summary.sidecarCount -= asked.rawOnlySidecarCount;
+    summary.totalBytes -= asked.rawOnlyBytes;
+    QString text;
+    if (summary.fileCount <= 0)
+        text = QCoreApplication::translate("Vantorel",
+                                           "列出的 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），"
+                                           "不是删掉JPG后留下的，将全部保留。")
+                   .arg(countText(asked.rawOnlyCount));
+    else if (summary.sidecarCount > 0)
+        text = QCoreApplication::translate("Vantorel",
+                                           "确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
+                                           "共 %3，移到回收站吗？")
+                   .arg(summary.fileCount)
+                   .arg(summary.sidecarCount)
+                   .arg(humanSize(summary.totalBytes));
+    else
+        text =
+            QCoreApplication::translate("Vantorel", "确实要把这 %1 个文件（共 %2）移到回收站吗？")
+                .arg(summary.fileCount)
+                .arg(humanSize(summary.totalBytes));
+    if (asked.rawOnlyCount > 0)
+        text += QCoreApplication::translate(
+                    "Vantorel", "\n\n另有 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），"
+                                "将保留在原处。要连它们一起移到回收站，请点“%2”。")
+                    .arg(countText(asked.rawOnlyCount), alsoRawOnlyCaption(asked.rawOnlyCount));
     if (summary.withTwin > 0)
         text += QCoreApplication::translate(
                     "Vantorel", "\n\n注意：其中 %1 个文件的JPG还在（是手工加进列表的），"
@@ -257,6 +276,17 @@ QString countText(qint64 count)
     // Chinese and English both group thousands by commas; a German desktop's
     // "1.300" inside a Chinese sentence would read as a decimal.
     return QLocale(QLocale::Chinese, QLocale::China).toString(count);
+}
+
+QString alsoRawOnlyCaption(int rawOnly)
+{
+    return QCoreApplication::translate("Vantorel", "连这 %1 个也删除").arg(countText(rawOnly));
+}
+
+QString rawOnlyNote(int rawOnly)
+{
+    return QCoreApplication::translate("Vantorel", "\r其中%1个拍摄时就没有JPG，保留")
+        .arg(countText(rawOnly));
 }
 
 QString notMovedHeading(int moved, int notMoved)

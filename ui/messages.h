@@ -34,6 +34,10 @@ QString describeDestination(const TrashDestination &destination);
 
 // The question asked before anything is moved.
 QString confirmationText(const RemovalSummary &summary);
+// The confirmation's button that moves the files shot without a JPG too.
+QString alsoRawOnlyCaption(int rawOnly);
+// Added to the status: how many listed files the camera wrote without a JPG.
+QString rawOnlyNote(int rawOnly);
 
 // The report after a removal: first how many files went to the trash, then
 // how many stayed; the list gives each reason once, with the lines it kept.

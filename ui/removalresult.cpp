@@ -21,7 +21,8 @@ LinesAfterRemoval linesAfterRemoval(const LineList &lines, const RemovalResult &
             failure = item->failure;
         else if (!item && line.contains(QChar(0)))
             failure.problem = Problem::Refused;
-        if (failure.problem != Problem::None)
+        // Kept as the user chose: nothing to report.
+        if (failure.problem != Problem::None && failure.problem != Problem::ShotRawOnly)
             after.notMoved.append({line.toString(), describeFailure(failure)});
     }
     for (qsizetype i = 0; i < result.sidecars.size(); ++i) {

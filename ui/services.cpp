@@ -26,19 +26,33 @@ QtRemovalDialogs::~QtRemovalDialogs()
     delete m_progress;
 }
 
-bool QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
+RemovalAnswer QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
 {
+    const bool culled = summary.fileCount > summary.rawOnlyCount;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
-                    QMessageBox::Yes | QMessageBox::No, m_window);
+                    culled ? QMessageBox::Yes | QMessageBox::No : QMessageBox::No, m_window);
     box.setTextFormat(Qt::PlainText); // it names trash folders
-    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Vantorel", "是"));
-    box.button(QMessageBox::No)->setText(QCoreApplication::translate("Vantorel", "否"));
+    if (culled)
+        box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Vantorel", "是"));
+    box.button(QMessageBox::No)
+        ->setText(culled ? QCoreApplication::translate("Vantorel", "否")
+                         : QCoreApplication::translate("Vantorel", "否，都保留"));
+    // The files shot without a JPG go only by a button of their own, never by Enter.
+    QPushButton *alsoRawOnly = nullptr;
+    if (summary.rawOnlyCount > 0)
+        alsoRawOnly =
+            box.addButton(alsoRawOnlyCaption(summary.rawOnlyCount), QMessageBox::DestructiveRole);
     // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
     // So does a file typed in whose JPG is still there.
-    box.setDefaultButton(summary.noTwinPictures || summary.withTwin > 0 ? QMessageBox::No
-                                                                        : QMessageBox::Yes);
+    box.setDefaultButton(!culled || summary.noTwinPictures || summary.withTwin > 0
+                             ? QMessageBox::No
+                             : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    box.exec();
+    if (alsoRawOnly && box.clickedButton() == alsoRawOnly)
+        return RemovalAnswer::AlsoRawOnly;
+    return box.clickedButton() == box.button(QMessageBox::Yes) && culled ? RemovalAnswer::Yes
+                                                                         : RemovalAnswer::No;
 }
 
 bool QtRemovalDialogs::progress(int done, int total)

@@ -21,11 +21,18 @@ public:
 
 // The dialogs around a removal: a confirmation first, progress during it, one
 // report of what was not moved after it. Nothing else asks the user anything.
+// What the user answered to the confirmation.
+enum class RemovalAnswer {
+    No,
+    Yes,         // the files listed, but those the camera wrote without a JPG
+    AlsoRawOnly, // those too, asked for as such
+};
+
 class RemovalDialogs
 {
 public:
     virtual ~RemovalDialogs() = default;
-    virtual bool confirmRemoval(const RemovalSummary &summary) = 0;
+    virtual RemovalAnswer confirmRemoval(const RemovalSummary &summary) = 0;
     // Called before each file and once at the end (done == total); false cancels the rest.
     virtual bool progress(int done, int total) = 0;
     // After the moves: how many files went to the trash, then what stayed and why.
@@ -50,7 +57,7 @@ class QtRemovalDialogs : public RemovalDialogs
 public:
     explicit QtRemovalDialogs(QWidget *window) : m_window(window) {}
     ~QtRemovalDialogs() override;
-    bool confirmRemoval(const RemovalSummary &summary) override;
+    RemovalAnswer confirmRemoval(const RemovalSummary &summary) override;
     bool progress(int done, int total) override;
     void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
 

@@ -7,6 +7,7 @@
 #include "orphans.h"
 #include "removalplan.h"
 #include "shootrules.h"
+#include "shotorigin.h"
 #include "tiffstrip.h"
 #include "wildcard.h"
 
@@ -25,6 +26,8 @@ class TestCore : public QObject
     Q_OBJECT
 
 private slots:
+    void shotOrigin_data();
+    void shotOrigin();
     void baseName_data();
     void baseName();
     void orphans_data();
@@ -1099,6 +1102,67 @@ void TestCore::linesOfTheList()
     const QStringList odd{"a\nb", "", "c"};
     QCOMPARE(LineList(odd).toStringList(), odd);
     QCOMPARE(LineList(odd).at(0), QStringView(u"a\nb"));
+}
+
+void TestCore::shotOrigin_data()
+{
+    QTest::addColumn<QByteArray>("make");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("origin");
+    const int unknown = int(ShotOrigin::Unknown), withJpg = int(ShotOrigin::WithJpg),
+              rawOnly = int(ShotOrigin::RawOnly);
+    const QByteArray canon("Canon.RecordMode"), sony("Sony.Quality");
+    struct Row {
+        const char *name, *make;
+        QByteArray key;
+        const char *value;
+        int origin;
+    };
+    const Row rows[] = {
+        {"Canon CR2", "Canon", canon, "6", rawOnly},
+        {"Canon CR2+JPEG", "Canon", canon, "7", withJpg},
+        {"Canon CR3", "Canon", canon, "12", rawOnly},
+        {"Canon CR3+JPEG", "Canon", canon, "13", withJpg},
+        {"Canon CR3+HIF", "Canon", canon, "15", withJpg},
+        {"Canon JPEG", "Canon", canon, "1", unknown},
+        {"Canon CRW+THM", "Canon", canon, "2", unknown},
+        {"Canon TIF+JPEG", "Canon", canon, "5", unknown},
+        {"Canon HIF", "Canon", canon, "14", unknown},
+        {"Canon n/a", "Canon", canon, "65535", unknown},
+        {"Sony RAW", "SONY", sony, "0", rawOnly},
+        {"Sony Compressed RAW", "SONY", sony, "7", rawOnly},
+        {"Sony RAW + JPEG", "SONY", sony, "6", withJpg},
+        {"Sony Compressed RAW + JPEG", "SONY", sony, "8", withJpg},
+        {"Sony Fine", "SONY", sony, "2", unknown},
+        {"Sony Extra Fine", "SONY", sony, "5", unknown},
+        {"Nikon RAW", "NIKON CORPORATION", "Nikon.Quality", "RAW", unknown},
+        {"Pentax RAW", "PENTAX Corporation", "Pentax.Quality", "4", unknown},
+        {"Panasonic Raw", "Panasonic", "Panasonic.Quality", "7", unknown},
+        {"Olympus Raw", "OLYMPUS IMAGING CORP.", "Olympus.Quality", "6", unknown},
+        {"Fujifilm", "FUJIFILM", "Fujifilm.Quality", "NORMAL", unknown},
+        {"Leica DNG", "Leica Camera AG", "", "", unknown},
+        {"Hasselblad", "Hasselblad", "", "", unknown},
+        {"no make", "", canon, "12", unknown},
+        {"Canon's value under another make", "SONY", canon, "12", unknown},
+        {"Sony's value under Canon", "Canon", sony, "0", unknown},
+        {"a value with its padding left", "Canon", canon, "12 ", unknown},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << QByteArray(row.make) << row.key << QByteArray(row.value)
+                                << row.origin;
+}
+
+void TestCore::shotOrigin()
+{
+    QFETCH(QByteArray, make);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(int, origin);
+    ShotNote note{make, {}};
+    if (!key.isEmpty())
+        note.values.append({key, value});
+    QCOMPARE(int(::shotOrigin(note)), origin);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

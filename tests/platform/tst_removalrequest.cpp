@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "fusecard.h"
+#include "makernotes.h"
 #include "namelists.h"
 #include "readdirfault.h"
 #include "testfiles.h"
@@ -71,6 +72,8 @@ private slots:
     void cardServerDiesDuringTheMoves();
     void partialListingMovesNothing_data();
     void partialListingMovesNothing();
+    void shotWithoutAJpg_data();
+    void shotWithoutAJpg();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -855,6 +858,92 @@ void TestRemovalRequest::partialListingMovesNothing()
     for (int i = 1; i <= 6; ++i)
         QVERIFY(QFileInfo::exists(raw + QStringLiteral("/IMG_%1.CR2").arg(i)));
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local/share/Trash/files"));
+}
+
+void TestRemovalRequest::shotWithoutAJpg_data()
+{
+    QTest::addColumn<bool>("looks");     // the looks behind the list ran first
+    QTest::addColumn<QString>("change"); // after the looks
+    QTest::addColumn<bool>("keep");      // the user did not ask for the RAW-only ones
+    QTest::addColumn<QStringList>("rawOnly");
+    QTest::addColumn<QStringList>("moved");
+    const QStringList c{"C.CR3"}, bcd{"B.CR3", "C.CR3", "C.xmp", "D.CR3"};
+    for (const bool looks : {false, true}) {
+        const char *how = looks ? ", from the looks" : ", read at the click";
+        QTest::addRow("kept unless asked%s", how)
+            << looks << "" << true << c << QStringList{"B.CR3", "D.CR3"};
+        QTest::addRow("asked for too%s", how) << looks << "" << false << c << bcd;
+    }
+    // A file rewritten since the looks is read again. (The looks themselves
+    // are not taken: the folder had changed just before them.)
+    QTest::newRow("rewritten since the looks") << true << "rewrite" << true << QStringList{"D.CR3"}
+                                               << QStringList{"B.CR3", "C.CR3", "C.xmp"};
+}
+
+// B was shot as CR3+JPEG and its JPG culled, C as CR3 alone (with its .xmp),
+// D's note cannot be read: B and D go; C stays with its sidecar unless asked for.
+void TestRemovalRequest::shotWithoutAJpg()
+{
+    QFETCH(bool, looks);
+    QFETCH(QString, change);
+    QFETCH(bool, keep);
+    QFETCH(QStringList, rawOnly);
+    QFETCH(QStringList, moved);
+    const QByteArray cr3 = readAll(QFINDTESTDATA("data/Canon-R6-pruned.CR3"));
+    const QByteArray withJpg = withCanonRecordMode(cr3, 13);
+    QVERIFY(!withJpg.isEmpty());
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    const QString raw = shoot + "/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    writeAll(shoot + "/A.JPG", "twin");
+    writeAll(raw + "/A.CR3", withJpg);
+    writeAll(raw + "/B.CR3", withJpg);
+    writeAll(raw + "/C.CR3", cr3);
+    writeAll(raw + "/C.xmp", "<x:xmpmeta/>");
+    writeAll(raw + "/D.CR3", "no note to read");
+    if (change.isEmpty())
+        setTime(raw, time(nullptr) - 60);
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR3"));
+    QCOMPARE(shownNames(scan->pendingLines), (QStringList{"B.CR3", "C.CR3", "D.CR3"}));
+
+    RemovalRequest request(*scan);
+    if (looks) {
+        const auto listed = std::make_shared<ListedLooks>(scan);
+        listed->run();
+        QVERIFY(listed->noted());
+        QList<int> origins;
+        for (const FileLook &look : listed->notes())
+            origins.append(int(look.origin));
+        QCOMPARE(origins, (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly),
+                                      int(ShotOrigin::Unknown)}));
+        request.useLooks(listed);
+    }
+    if (change == "rewrite") {
+        writeAll(raw + "/C.CR3", withJpg);
+        writeAll(raw + "/D.CR3", cr3);
+    }
+    request.plan({"B.CR3", "C.CR3", "D.CR3"});
+    QStringList saidRawOnly;
+    for (qsizetype i = 0; i < 3; ++i) {
+        if (request.items()[i].rawOnly)
+            saidRawOnly.append(request.lineOf(i));
+    }
+    QCOMPARE(saidRawOnly, rawOnly);
+    const RemovalSummary summary = request.summary();
+    QCOMPARE(summary.fileCount, 3);
+    QCOMPARE(summary.rawOnlyCount, 1);
+    QCOMPARE(summary.rawOnlySidecarCount, change.isEmpty() ? 1 : 0);
+    if (keep)
+        request.keepRawOnly();
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QStringList trashed = QDir(m_home->path() + "/.local/share/Trash/files").entryList(QDir::Files);
+    trashed.sort();
+    QCOMPARE(trashed, moved);
+    for (qsizetype i = 0; i < 3; ++i) {
+        const bool kept = keep && rawOnly.contains(request.lineOf(i));
+        QCOMPARE(request.items()[i].failure.problem == Problem::ShotRawOnly, kept);
+        QCOMPARE(QFile::exists(raw + '/' + request.lineOf(i)), kept);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)

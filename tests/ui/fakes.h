@@ -17,12 +17,14 @@ public:
 class ScriptedDialogs : public RemovalDialogs
 {
 public:
-    bool confirmRemoval(const RemovalSummary &summary) override
+    RemovalAnswer confirmRemoval(const RemovalSummary &summary) override
     {
         summaries.append(summary);
         if (whileAsked)
             whileAsked();
-        return answer;
+        return !answer       ? RemovalAnswer::No
+               : alsoRawOnly ? RemovalAnswer::AlsoRawOnly
+                             : RemovalAnswer::Yes;
     }
     bool progress(int done, int total) override
     {
@@ -38,6 +40,7 @@ public:
     }
 
     bool answer = true;
+    bool alsoRawOnly = false;         // the answer that moves the files shot without a JPG too
     std::function<void()> whileAsked; // what happens while the confirmation is open
     int cancelAfter = -1;             // files moved before the user cancels; -1 never
     QList<RemovalSummary> summaries;

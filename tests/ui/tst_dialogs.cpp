@@ -57,49 +57,85 @@ private:
 void TestDialogs::confirmation_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("press"); // a button pressed by its caption instead of a key
     QTest::addColumn<bool>("noTwins");
     QTest::addColumn<int>("withTwin");
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("Enter confirms") << int(Qt::Key_Return) << false << 0 << true;
-    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false << 0 << false;
+    QTest::addColumn<int>("rawOnly");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList yesNo{QStringLiteral("否"), QStringLiteral("是")};
+    const int no = int(RemovalAnswer::No), yes = int(RemovalAnswer::Yes),
+              also = int(RemovalAnswer::AlsoRawOnly);
+    QTest::newRow("Enter confirms")
+        << int(Qt::Key_Return) << QString() << false << 0 << 0 << yes << yesNo;
+    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << QString() << false << 0 << 0 << no
+                                 << yesNo;
     QTest::newRow("every file orphaned: Enter says no")
-        << int(Qt::Key_Return) << true << 0 << false;
+        << int(Qt::Key_Return) << QString() << true << 0 << 0 << no << yesNo;
     QTest::newRow("typed files whose JPG is there: Enter says no")
-        << int(Qt::Key_Return) << false << 2 << false;
+        << int(Qt::Key_Return) << QString() << false << 2 << 0 << no << yesNo;
+    const QStringList withAlso{QStringLiteral("否"), QStringLiteral("是"),
+                               QStringLiteral("连这 1 个也删除")};
+    QTest::newRow("one shot without a JPG: Enter moves the others")
+        << int(Qt::Key_Return) << QString() << false << 0 << 1 << yes << withAlso;
+    QTest::newRow("one shot without a JPG: its own button moves it too")
+        << 0 << QStringLiteral("连这 1 个也删除") << false << 0 << 1 << also << withAlso;
+    QTest::newRow("one shot without a JPG: Esc moves nothing")
+        << int(Qt::Key_Escape) << QString() << false << 0 << 1 << no << withAlso;
+    QTest::newRow("all shot without a JPG: Enter keeps them")
+        << int(Qt::Key_Return) << QString() << false << 0 << 3 << no
+        << QStringList{QStringLiteral("否，都保留"), QStringLiteral("连这 3 个也删除")};
 }
 
 void TestDialogs::confirmation()
 {
     QFETCH(int, key);
+    QFETCH(QString, press);
     QFETCH(bool, noTwins);
     QFETCH(int, withTwin);
-    QFETCH(bool, confirmed);
+    QFETCH(int, rawOnly);
+    QFETCH(int, answer);
+    QFETCH(QStringList, buttons);
     QWidget window;
     QtRemovalDialogs dialogs(&window);
     QString shown;
-    QStringList buttons;
+    QStringList shownButtons;
     whenModal([&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         QVERIFY(box);
         shown = box->text();
-        for (QAbstractButton *button : box->buttons())
-            buttons.append(button->text());
-        QTest::keyClick(box, Qt::Key(key));
+        for (QAbstractButton *button : box->buttons()) {
+            shownButtons.append(button->text());
+            if (button->text() == press)
+                button->click();
+        }
+        if (press.isEmpty())
+            QTest::keyClick(box, Qt::Key(key));
     });
-    const bool answer = dialogs.confirmRemoval(
-        RemovalSummary{3,
-                       0,
-                       3 * 1024 * 1024,
-                       {TrashDestination{true, "/home/me/.local/share/Trash", {}}},
-                       noTwins,
-                       withTwin});
-    QCOMPARE(answer, confirmed);
+    RemovalSummary summary{3,
+                           0,
+                           3 * 1024 * 1024,
+                           {TrashDestination{true, "/home/me/.local/share/Trash", {}}},
+                           noTwins,
+                           withTwin};
+    summary.rawOnlyCount = rawOnly;
+    summary.rawOnlyBytes = rawOnly * 1024 * 1024;
+    QCOMPARE(int(dialogs.confirmRemoval(summary)), answer);
     QCOMPARE(shown.contains(QStringLiteral("其中 2 个文件的JPG还在")), withTwin == 2);
-    QVERIFY2(shown.contains(QStringLiteral("3 个文件")), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("3.1 MB")), qPrintable(shown));
+    // The question counts the culled files only; those shot without a JPG are told apart.
+    if (rawOnly < 3) {
+        const QString culled = QStringLiteral("这 %1 个文件").arg(3 - rawOnly);
+        QVERIFY2(shown.contains(culled), qPrintable(shown));
+        QVERIFY2(shown.contains(rawOnly ? QStringLiteral("2.1 MB") : QStringLiteral("3.1 MB")),
+                 qPrintable(shown));
+    } else {
+        QVERIFY2(shown.contains(QStringLiteral("列出的 3 个RAW文件拍摄时就没有JPG")),
+                 qPrintable(shown));
+    }
+    QCOMPARE(shown.contains(QStringLiteral("另有 1 个RAW文件拍摄时就没有JPG")), rawOnly == 1);
     QVERIFY2(shown.contains(QStringLiteral("/home/me/.local/share/Trash")), qPrintable(shown));
-    buttons.sort();
-    QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    shownButtons.sort();
+    QCOMPARE(shownButtons, buttons);
 }
 
 void TestDialogs::reportNamesEveryFile()
@@ -311,7 +347,7 @@ void TestDialogs::boxesShowNamesAsText()
         format = box->textFormat();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QVERIFY(!dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}}));
+    QCOMPARE(dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}}), RemovalAnswer::No);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(shown.contains(QString::fromUtf8(name)));
 }

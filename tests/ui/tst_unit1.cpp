@@ -4,6 +4,7 @@
 #include "filecontrols.h"
 #include "inifile.h"
 #include "language.h"
+#include "makernotes.h"
 #include "messages.h"
 #include "rawfixture.h"
 #include "windowfixture.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -166,6 +168,8 @@ private slots:
     void hostileLinesTouchNothingOutside();
     void removalFollowsLetterCase();
     void removalCancelledHalfWay();
+    void shotWithoutAJpgShownApart_data();
+    void shotWithoutAJpgShownApart();
     void emptyPendingListMakesNoRequest();
 
     // Settings
@@ -1956,6 +1960,78 @@ void TestUnit1::removalCancelledHalfWay()
     QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), (QStringList{"1.CR2", "2.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
     QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消。2个CR2文件\r已移到回收站，"));
+}
+
+void TestUnit1::shotWithoutAJpgShownApart_data()
+{
+    QTest::addColumn<bool>("alsoRawOnly");
+    QTest::addColumn<QStringList>("moved");
+    QTest::newRow("the default answer keeps it") << false << QStringList{"B.CR3", "D.CR3"};
+    QTest::newRow("its own button moves it too") << true << QStringList{"B.CR3", "C.CR3", "D.CR3"};
+}
+
+// A and B were shot as CR3+JPEG, B's JPG culled; C as CR3 alone; D's note
+// cannot be read. C is listed, shown apart, and kept unless asked for.
+void TestUnit1::shotWithoutAJpgShownApart()
+{
+    QFETCH(bool, alsoRawOnly);
+    QFETCH(QStringList, moved);
+    const QByteArray cr3 = readAll(QFINDTESTDATA("data/Canon-R6-pruned.CR3"));
+    const QByteArray withJpg = withCanonRecordMode(cr3, 13);
+    QVERIFY(!withJpg.isEmpty());
+    makeShoot({"A.JPG"}, {});
+    writeAll(m_shoot + "/RAW/A.CR3", withJpg);
+    writeAll(m_shoot + "/RAW/B.CR3", withJpg);
+    writeAll(m_shoot + "/RAW/C.CR3", cr3);
+    writeAll(m_shoot + "/RAW/D.CR3", "no note");
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR3\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"B.CR3", "C.CR3", "D.CR3"}));
+    auto *label1 = child<TLabel>("Label1");
+    QTRY_VERIFY2(label1->caption().endsWith("\r其中1个拍摄时就没有JPG，保留"),
+                 qPrintable(label1->caption()));
+    QVERIFY(label1->caption().startsWith("准备删除3个CR3文件"));
+    auto shownApart = [this] {
+        QStringList lines;
+        for (QTextBlock block = memo()->document()->begin(); block.isValid();
+             block = block.next()) {
+            const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+            if (!formats.isEmpty() && formats[0].format.fontItalic() &&
+                formats[0].length == block.length() - 1)
+                lines.append(block.text());
+        }
+        return lines;
+    };
+    QCOMPARE(shownApart(), QStringList{"C.CR3"});
+    QCOMPARE(pending(), (QStringList{"B.CR3", "C.CR3", "D.CR3"})); // its text unchanged
+
+    // A line typed names the file as the scan's line did.
+    QTextCursor cursor(memo()->document()->findBlockByNumber(1));
+    cursor.select(QTextCursor::BlockUnderCursor);
+    cursor.removeSelectedText();
+    memo()->appendPlainText(QStringLiteral("C.CR3"));
+    QCOMPARE(pending(), (QStringList{"B.CR3", "D.CR3", "C.CR3"}));
+    QCOMPARE(shownApart(), QStringList{"C.CR3"});
+
+    m_dialogs.alsoRawOnly = alsoRawOnly;
+    removeNow();
+    QCOMPARE(m_dialogs.summaries.size(), 1);
+    QCOMPARE(m_dialogs.summaries[0].fileCount, 3);
+    QCOMPARE(m_dialogs.summaries[0].rawOnlyCount, 1);
+    QCOMPARE(m_dialogs.summaries[0].rawOnlyBytes, qint64(cr3.size()));
+    QCOMPARE(sorted(QDir(trashFiles()).entryList(QDir::Files)), moved);
+    QVERIFY(m_dialogs.reports.isEmpty()); // kept as chosen: nothing to report
+    if (alsoRawOnly) {
+        QCOMPARE(pending(), QStringList{});
+        QCOMPARE(label1->caption(),
+                 QString("3个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
+    } else {
+        QCOMPARE(pending(), QStringList{"C.CR3"});
+        QCOMPARE(shownApart(), QStringList{"C.CR3"});
+        QCOMPARE(label1->caption(), QString("2个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!"
+                                            "\r其中1个拍摄时就没有JPG，保留"));
+        QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
 }
 
 void TestUnit1::emptyPendingListMakesNoRequest()

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "fileidentity.h"
+#include "shotorigin.h"
+
+#include <QByteArray>
+
+// How a file of a folder was shot, read from its maker note. Only a regular
+// file that is still `expected` (the one a look saw) is read: a link, a
+// folder, a device or a file swapped since is Unknown. `bytesRead` (may be
+// null) adds the bytes read.
+ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,
+                          qint64 *bytesRead = nullptr);
+
+// The note of a file already open for reading, through pread in a few stretches.
+ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead = nullptr);

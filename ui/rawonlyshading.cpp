@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rawonlyshading.h"
+
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+
+RawOnlyShading::RawOnlyShading(QPlainTextEdit *list, IsRawOnly isRawOnly)
+    : QSyntaxHighlighter(static_cast<QObject *>(nullptr)), m_list(list),
+      m_isRawOnly(std::move(isRawOnly))
+{
+}
+
+void RawOnlyShading::setActive(bool active)
+{
+    if (active && document() == m_list->document()) {
+        rehighlight();
+        return;
+    }
+    setDocument(active ? m_list->document() : nullptr);
+}
+
+void RawOnlyShading::highlightBlock(const QString &text)
+{
+    if (text.isEmpty() || !m_isRawOnly(text, currentBlock().blockNumber()))
+        return;
+    // Between the text's colour and the background's, still 4.5:1 against it
+    // on light and dark palettes alike; the slant tells it apart without colour.
+    const QPalette palette = m_list->palette();
+    const QColor ink = palette.color(QPalette::Text);
+    const QColor paper = palette.color(QPalette::Base);
+    const qreal share = 0.45;
+    QTextCharFormat format;
+    format.setForeground(QColor::fromRgbF(ink.redF() + (paper.redF() - ink.redF()) * share,
+                                          ink.greenF() + (paper.greenF() - ink.greenF()) * share,
+                                          ink.blueF() + (paper.blueF() - ink.blueF()) * share));
+    format.setFontItalic(true);
+    setFormat(0, int(text.size()), format);
+}
