@@ -467,9 +467,17 @@ void TForm1::looksEnded(const ListedLooks *looks)
     if (m_rawOnlyCount == 0)
         return;
     m_shading->setActive(true);
-    // Only while the scan's own status is still shown.
-    if (ui->Label1->caption() == m_scanStatus)
-        setStatus(ScanColor, m_scanStatus + rawOnlyNote(m_rawOnlyCount));
+    // Only while the scan's own status is still shown. Where the room is
+    // short, the count goes before the remarks about the folder.
+    if (ui->Label1->caption() != m_scanStatus)
+        return;
+    const QString note = rawOnlyNote(m_rawOnlyCount);
+    const bool noPictures = m_scan->jpgNames.isEmpty();
+    setStatus(ScanColor,
+              m_layout.fittingStatus(
+                  {m_scanStatus + note,
+                   scanStatus(BufferFileCount, FileType, true, {}, noPictures, false) + note,
+                   scanStatus(BufferFileCount, FileType, true, {}, false, false) + note}));
 }
 
 void TForm1::noteRawOnly(qsizetype entry)
@@ -565,10 +573,12 @@ void TForm1::Button2Click()
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
     ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped && kept == 0;
+    const QString status = removalStatus(result.moved, FileType, result.stopped, anyLine,
+                                         int(after.remaining.size()) - kept);
+    // The files kept are still in the list, shown apart: their count is added
+    // where there is room for it.
     setStatus(failedAll ? ScanColor : RemovalColor,
-              removalStatus(result.moved, FileType, result.stopped, anyLine,
-                            int(after.remaining.size()) - kept) +
-                  (kept > 0 ? rawOnlyNote(kept) : QString()));
+              kept == 0 ? status : m_layout.fittingStatus({status + rawOnlyNote(kept), status}));
     m_removalTold = result.moved > 0;
     // The list and the status are up to date behind the report.
     m_dialogs->reportNotMoved(result.moved, after.notMoved);

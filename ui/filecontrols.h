@@ -213,6 +213,7 @@ public:
     // Wraps Chinese text only between phrases (see phraseBreaks), never
     // inside "CR2文件" or "RAW目录".
     void setWrapAtPhrases(bool wrap) { m_wrapAtPhrases = wrap; }
+    bool wrapsAtPhrases() const { return m_wrapAtPhrases; }
 
 private:
     QString m_caption;

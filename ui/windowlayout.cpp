@@ -153,6 +153,23 @@ void WindowLayout::placeStatus()
     m_ui.Label1->setGeometry(at.x(), at.y(), room, qMax(m_ui.Label1->heightForWidth(room), 1));
 }
 
+QString WindowLayout::fittingStatus(const QStringList &texts) const
+{
+    const QRect status = m_ui.Label1->geometry();
+    const int height = m_ui.Label2->y() - status.y() - 1;
+    for (const QString &text : texts) {
+        TLabel probe;
+        probe.setFont(m_ui.Label1->font());
+        probe.setTextFormat(m_ui.Label1->textFormat());
+        probe.setWordWrap(m_ui.Label1->wordWrap());
+        probe.setWrapAtPhrases(m_ui.Label1->wrapsAtPhrases());
+        probe.setCaption(text);
+        if (probe.heightForWidth(status.width()) <= height)
+            return text;
+    }
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
 void WindowLayout::fitTypeBox()
 {
     // Any token (up to eight letters) shows whole: where the stored box's

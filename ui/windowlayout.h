@@ -47,6 +47,9 @@ public:
     // lists take the extra room, the right-hand controls keep to the right edge.
     void applyAnchors();
     void placeStatus();
+    // The first of `texts` (each shorter than the one before) whose lines all
+    // fit the status's room above the instructions; else the last.
+    QString fittingStatus(const QStringList &texts) const;
     void fitTypeBox();
     // The picture's panel at its size as shown, the picture filling it.
     void fillPicturePanel();

@@ -484,6 +484,10 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("empty list") << removalStatus(0, type, false, false);
     QTest::newRow("a folder read part-way") << listingFailedStatus(
         Failure{Problem::ListingFailed, ENOTCONN, "/media/me/EOS_DIGITAL/DCIM/100_0612_LONG", -1});
+    // Where the room is short, the count of the files shot without a JPG
+    // goes before the remarks (see the window's fittingStatus).
+    QTest::newRow("some shot without a JPG")
+        << scanStatus(1000000, type, true, {}, false, false) + rawOnlyNote(1000000);
 }
 
 // The window in English, at the size it opens at: every status at its
@@ -514,6 +518,7 @@ void TestUnit1::englishWindowShownWhole()
         scanStatus(0, type, true, {{"CR3", 1000000}, {"DNG", 999999}, {"RAF", 1}}, false),
         scanStatus(0, type, false, {}, false),
         scanStatus(1000000, type, true, {}, true, true),
+        scanStatus(1000000, type, true, {}, false, false) + rawOnlyNote(1000000),
         removalStatus(1000000, type, false, true),
         removalStatus(1000000, type, false, true, 1000000),
         removalStatus(1000000, type, true, true),
@@ -2028,8 +2033,11 @@ void TestUnit1::shotWithoutAJpgShownApart()
     } else {
         QCOMPARE(pending(), QStringList{"C.CR3"});
         QCOMPARE(shownApart(), QStringList{"C.CR3"});
-        QCOMPARE(label1->caption(), QString("2个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!"
-                                            "\r其中1个拍摄时就没有JPG，保留"));
+        // The count of the file kept is added where there is room for it.
+        QVERIFY(QStringList({"2个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!",
+                             "2个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!"
+                             "\r其中1个拍摄时就没有JPG，保留"})
+                    .contains(label1->caption()));
         QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     }
 }
