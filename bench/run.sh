@@ -13,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--smoke" ]; then
     bench=$(realpath "$2") bare=$(realpath "$3") files=200 big=600 small=60 trash_files=50
-    startup_files=50 preview_mb=1 cold_files=12 runs=1 question_lines=600
+    startup_files=50 preview_mb=1 cold_files=12 runs=1 question_lines=600 looks_files=200
+    card_looks_files=20
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
@@ -22,7 +23,7 @@ else
     cmake --build "$build" --target vantorel_bench bare_window >/dev/null
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
-    cold_files=100 question_lines=1000000
+    cold_files=100 question_lines=1000000 looks_files=50000 card_looks_files=1000
     runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then
@@ -34,7 +35,15 @@ fi
 
 # Data on the same disk as /tmp; a home of our own, so no real trash is touched.
 data=$(mktemp -d /tmp/vantorel-bench.XXXXXX)
-trap 'rm -rf "$data"' EXIT
+# The card the looks are timed on (below): served from a throttled group of its own.
+card_group=/sys/fs/cgroup/blkio/vantorel-bench-$$
+card_cleanup() {
+    mountpoint -q "$data/card" 2>/dev/null && { umount "$data/card" || umount -l "$data/card"; }
+    [ -d "$card_group" ] && { sleep 0.2; rmdir "$card_group" 2>/dev/null; }
+    [ -f "$data/card.loop" ] && losetup -d "$(cat "$data/card.loop")" 2>/dev/null
+    rm -f "$data/card.loop" "$data/card.img"
+}
+trap 'card_cleanup; rm -rf "$data"' EXIT
 export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$data/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -135,6 +144,48 @@ done
 rm -rf "$data/cold"
 cold() { echo "$(value "$1" <"$data/cold1.txt") $(value "$1" <"$data/cold2.txt")"; }
 
+# How each listed file was shot, read behind the list after a scan: CR3
+# files (a real EOS R6 file's metadata boxes) warm on this disk, and cold
+# from an exFAT card through FUSE on a loop device read at 40 MB/s (the
+# blkio controller throttles the card's server; root only).
+sample=$root/tests/data/Canon-R6-pruned.CR3
+"$bench" make-cr3s "$data/looks/RAW" "$looks_files" "$sample"
+"$bench" looks "$data/looks" CR3 >/dev/null
+for _ in $(seq "$runs"); do
+    out=$("$bench" looks "$data/looks" CR3)
+    [ "$(echo "$out" | value looks_raw_only)" = "$looks_files.000" ] ||
+        { echo "the looks found $(echo "$out" | value looks_raw_only) RAW-only files" >&2; exit 1; }
+    raw[looks_warm]+="$(echo "$out" | value looks_ms) "
+done
+raw[looks_kb]=$(echo "$out" | value looks_kb_per_file)
+rm -rf "$data/looks"
+card_looks() { # the cold figures, or why there are none
+    local image=$data/card.img card=$data/card loop cg=$card_group dev major minor
+    for tool in losetup mkfs.exfat mount.exfat-fuse; do
+        command -v "$tool" >/dev/null || { echo "no $tool"; return; }
+    done
+    [ "$(id -u)" = 0 ] && [ -d /sys/fs/cgroup/blkio ] || { echo "not root, or no blkio controller"; return; }
+    truncate -s $((card_looks_files * 40 / 1024 + 32))M "$image"
+    mkfs.exfat -L CARD "$image" >/dev/null 2>&1 || { echo "mkfs.exfat failed"; return; }
+    loop=$(losetup -f --show "$image" 2>/dev/null) || { echo "no loop device"; return; }
+    echo "$loop" >"$data/card.loop"
+    mkdir -p "$card"
+    mount.exfat-fuse "$loop" "$card" >/dev/null 2>&1 || { echo "FUSE refused"; return; }
+    "$bench" make-cr3s "$card/DCIM/100CANON" "$card_looks_files" "$sample"
+    umount "$card"
+    read -r major minor < <(stat -c '%t %T' "$loop")
+    dev=$((16#$major)):$((16#$minor))
+    mkdir "$cg" && echo "$dev $((40 * 1024 * 1024))" >"$cg/blkio.throttle.read_bps_device" ||
+        { echo "the card cannot be throttled"; return; }
+    (echo "$BASHPID" >"$cg/tasks" && exec mount.exfat-fuse -o ro "$loop" "$card" >/dev/null 2>&1) ||
+        { echo "FUSE refused"; return; }
+    for _ in 1 2 3; do
+        "$bench" looks "$card/DCIM/100CANON" CR3 cold | value looks_ms
+    done | tr '\n' ' '
+}
+raw[looks_card]=$(card_looks)
+card_cleanup
+
 m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
 floor=$(awk -v a="$(m listing)" -v b="$(m text_floor)" 'BEGIN {print a + b}')
@@ -147,6 +198,8 @@ echo "preview_ms: ${raw[preview]}"
 echo "preview_read_ratio: $(cold preview_read_ratio)"
 echo "preview_cold_vs_exiv2: $(cold preview_cold_vs_exiv2)"
 echo "holddown_wasted_mb: $(cold holddown_wasted_mb)"
+echo "looks_ms_at_$looks_files: $(m looks_warm)   (${raw[looks_warm]% }; ${raw[looks_kb]} KB read per file)"
+echo "card_looks_ms_at_$card_looks_files: ${raw[looks_card]% }"
 echo "peak_rss_mb: $(m rss)"
 echo "peak_rss_mb_at_$big: ${raw[rss_big]}"
 echo "question_rss_mb_at_$question_lines: ${raw[question_rss]}"

@@ -6,6 +6,7 @@
 #include "folderlisting.h"
 #include "rawfixture.h"
 #include "rawpreview.h"
+#include "removal.h"
 #include "shootscan.h"
 #include "trash.h"
 
@@ -24,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -42,7 +44,8 @@ int usage()
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
                  "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
                  "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS] |\n"
-                 "       preview-cold DIR [FILES] [MB]\n");
+                 "       preview-cold DIR [FILES] [MB] | make-cr3s DIR N SAMPLE |\n"
+                 "       looks DIR TYPE [cold]\n");
     return 2;
 }
 
@@ -227,6 +230,46 @@ int main(int argc, char *argv[])
         print("scan_ms", ms(timer));
         print("pending", double(scan.pendingLines.size()));
         return text.isEmpty() && !scan.pendingLines.isEmpty();
+    }
+    if (command == "make-cr3s" && argc == 5) {
+        // N copies of a CR3's metadata: its boxes up to the media data, which
+        // hold every note the looks read (the sensor data is never read).
+        QFile sample(QFile::decodeName(argv[4]));
+        if (!sample.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = sample.readAll();
+        qsizetype end = 0;
+        for (int box = 0; box < 2 && end + 8 <= bytes.size(); ++box)
+            end += qFromBigEndian<quint32>(bytes.constData() + end);
+        const QByteArray head = bytes.left(end);
+        QDir().mkpath(dir);
+        const int n = QByteArray(argv[3]).toInt();
+        for (int i = 0; i < n; ++i) {
+            QFile file(QStringLiteral("%1/IMG_%2.CR3").arg(dir).arg(i, 6, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+                return 1;
+        }
+        return 0;
+    }
+    if (command == "looks" && (argc == 4 || argc == 5)) {
+        // How each listed file was shot, read behind the list as the window
+        // does after a scan; cold: the page cache emptied first (as root).
+        const auto scan = std::make_shared<ShootScan>(scanShoot(dir, QString::fromLatin1(argv[3])));
+        if (argc == 5 && !dropCaches())
+            std::fprintf(stderr, "not root: the page cache stays; the figures are warm ones\n");
+        ListedLooks looks(scan);
+        QElapsedTimer timer;
+        timer.start();
+        looks.run();
+        print("looks_ms", ms(timer));
+        int rawOnly = 0;
+        for (const FileLook &look : looks.notes())
+            rawOnly += look.origin == ShotOrigin::RawOnly ? 1 : 0;
+        print("looks_files", double(scan->pendingLines.size()));
+        print("looks_raw_only", double(rawOnly));
+        print("looks_kb_per_file",
+              double(looks.noteBytes()) / 1024 / qMax<qsizetype>(1, scan->pendingLines.size()));
+        return looks.noted() ? 0 : 1;
     }
     if (command == "trash") {
         // Timed as a whole process by the caller, as `gio trash` is.
