@@ -25,7 +25,7 @@ public:
         }
         constexpr qint64 Page = 4096;
         const qint64 start = at / Page * Page;
-        const qint64 first = m_stretches.isEmpty() ? 32 * 1024 : 8 * 1024;
+        const qint64 first = m_stretches.isEmpty() ? 16 * 1024 : 8 * 1024;
         qint64 want = qMax(first, (at + length - start + Page - 1) / Page * Page);
         want = qMin(want, m_size - start);
         if (want <= 0)
@@ -60,6 +60,15 @@ ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead)
     if (bytesRead)
         *bytesRead += reads.bytesRead();
     return note;
+}
+
+ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name)
+{
+    const UniqueFd dir(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!dir.isOpen() || fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return ShotOrigin::Unknown;
+    return readShotOrigin(dir.get(), name, identityOf(st));
 }
 
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,

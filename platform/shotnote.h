@@ -13,5 +13,9 @@
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,
                           qint64 *bytesRead = nullptr);
 
+// How the file `name` of `folder` was shot, as it is now; off the window's
+// thread (it reads the file). Unknown where it is no regular file.
+ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name);
+
 // The note of a file already open for reading, through pread in a few stretches.
 ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead = nullptr);

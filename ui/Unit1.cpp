@@ -18,6 +18,7 @@
 #include "settingssession.h"
 #include "shootrules.h"
 #include "shootscan.h"
+#include "shotnote.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,6 +102,8 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         std::make_unique<RawOnlyShading>(ui->Memo_del, [this](const QString &line, int position) {
             return namesRawOnly(line, position);
         });
+    connect(ui->Memo_del->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { linesEdited(position, added); });
     m_enterPresses = std::make_unique<EnterPresses>(QList<QPushButton *>{ui->Button1, ui->Button2});
     m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
         ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
@@ -428,7 +433,9 @@ void TForm1::Button1Click()
     m_scan = std::make_shared<ShootScan>(std::move(*scan));
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
+    m_fillingList = true;
     ui->Memo_del->setPlainText(m_scan->pendingLines.shownJoined(u'\n'));
+    m_fillingList = false;
     BufferFileCount = int(m_scan->pendingLines.size());
     // The files are looked at while the user reads the list, so that the
     // confirmation of a long list needs no look of its own. Begun once the
@@ -464,6 +471,9 @@ void TForm1::looksEnded(const ListedLooks *looks)
         if (notes[line].origin == ShotOrigin::RawOnly)
             noteRawOnly(m_scan->pendingEntries[line]);
     }
+    // Lines typed meanwhile that name listed files were looked at just now.
+    if (!m_typed.isEmpty() && !m_lookingAtTyped)
+        lookAtTyped();
     if (m_rawOnlyCount == 0)
         return;
     m_shading->setActive(true);
@@ -478,6 +488,69 @@ void TForm1::looksEnded(const ListedLooks *looks)
                   {m_scanStatus + note,
                    scanStatus(BufferFileCount, FileType, true, {}, noPictures, false) + note,
                    scanStatus(BufferFileCount, FileType, true, {}, false, false) + note}));
+}
+
+void TForm1::linesEdited(int position, int added)
+{
+    if (m_fillingList || !m_scan || !m_scan->raw.opened)
+        return;
+    if (m_looked.isEmpty()) {
+        // The listed files are the looks' behind the list.
+        m_looked.resize(m_scan->raw.names.size(), false);
+        for (const qsizetype entry : std::as_const(m_scan->pendingEntries))
+            m_looked[entry] = true;
+    }
+    const QTextDocument *document = ui->Memo_del->document();
+    const QTextBlock last = document->findBlock(position + added);
+    int blocks = 0;
+    // A paste of many lines is looked at as far as a user reads them.
+    for (QTextBlock block = document->findBlock(position); block.isValid() && blocks < 10000;
+         block = block.next(), ++blocks) {
+        const qsizetype entry = lineEntry(block.text(), block.blockNumber());
+        if (entry >= 0 && !m_looked[entry]) {
+            m_looked[entry] = true;
+            m_typed.append(entry);
+        }
+        if (block == last)
+            break;
+    }
+    if (!m_typed.isEmpty() && !m_lookingAtTyped)
+        lookAtTyped();
+}
+
+void TForm1::lookAtTyped()
+{
+    // One batch at a time, each file read as it is now; the removal reads it
+    // again before asking anyway.
+    m_lookingAtTyped = true;
+    QByteArrayList names;
+    for (const qsizetype entry : std::as_const(m_typed))
+        names.append(m_scan->raw.names.at(entry).toByteArray());
+    std::thread([scan = m_scan, entries = std::exchange(m_typed, {}), names,
+                 window = QPointer<TForm1>(this)] {
+        QList<qsizetype> rawOnly;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (readShotOriginNow(scan->raw.path, names[i]) == ShotOrigin::RawOnly)
+                rawOnly.append(entries[i]);
+        }
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [scan, rawOnly, window] {
+                    if (!window)
+                        return;
+                    window->m_lookingAtTyped = false;
+                    if (window->m_scan != scan)
+                        return; // another scan since: its own lines are looked at
+                    for (const qsizetype entry : rawOnly)
+                        window->noteRawOnly(entry);
+                    if (!rawOnly.isEmpty())
+                        window->m_shading->setActive(true);
+                    if (!window->m_typed.isEmpty())
+                        window->lookAtTyped();
+                },
+                Qt::QueuedConnection);
+    }).detach();
 }
 
 void TForm1::noteRawOnly(qsizetype entry)
@@ -512,6 +585,8 @@ void TForm1::forgetScan()
 {
     m_shading->setActive(false);
     m_rawOnly.clear();
+    m_looked.clear();
+    m_typed.clear();
     m_rawOnlyCount = 0;
     m_scanStatus.clear();
     m_linePlanner.reset();
@@ -571,7 +646,9 @@ void TForm1::Button2Click()
     if (m_rawOnlyCount > 0)
         m_shading->setActive(true);
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
+    m_fillingList = true;
     ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
+    m_fillingList = false;
     const bool failedAll = result.moved == 0 && anyLine && !result.stopped && kept == 0;
     const QString status = removalStatus(result.moved, FileType, result.stopped, anyLine,
                                          int(after.remaining.size()) - kept);

@@ -117,6 +117,10 @@ private:
     // Whether a line of the pending list names a file the camera wrote without a JPG.
     bool namesRawOnly(const QString &line, int position);
     void noteRawOnly(qsizetype entry);
+    // Lines typed or changed in the pending list: the files they name that
+    // were not looked at are, off the window's thread.
+    void linesEdited(int position, int added);
+    void lookAtTyped();
 
     std::unique_ptr<Ui::TForm1> ui;
     WindowLayout m_layout;                // of the controls in `ui`
@@ -125,7 +129,11 @@ private:
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<RawOnlyShading> m_shading;
-    QList<bool> m_rawOnly; // per entry of m_scan's RAW folder: shot without a JPG
+    QList<bool> m_rawOnly;    // per entry of m_scan's RAW folder: shot without a JPG
+    QList<bool> m_looked;     // per entry: how it was shot has been read (or is being)
+    QList<qsizetype> m_typed; // entries of typed lines still to look at
+    bool m_lookingAtTyped = false;
+    bool m_fillingList = false; // the program, not the user, is changing the list
     int m_rawOnlyCount = 0;
     QString m_scanStatus; // the status the scan showed, until something else is shown
     std::unique_ptr<PassiveClicks> m_passiveClicks;

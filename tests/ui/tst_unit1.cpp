@@ -170,6 +170,7 @@ private slots:
     void removalCancelledHalfWay();
     void shotWithoutAJpgShownApart_data();
     void shotWithoutAJpgShownApart();
+    void typedLineLookedAt();
     void emptyPendingListMakesNoRequest();
 
     // Settings
@@ -202,6 +203,19 @@ private:
     void scanPreviewShoot();
     QImage panel() { return child<QLabel>("Image1")->pixmap().toImage(); }
     void moveCursorToLine(int line);
+    // The pending list's lines shown apart, as files shot without a JPG are.
+    QStringList shownApart()
+    {
+        QStringList lines;
+        for (QTextBlock block = memo()->document()->begin(); block.isValid();
+             block = block.next()) {
+            const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+            if (!formats.isEmpty() && formats[0].format.fontItalic() &&
+                formats[0].length == block.length() - 1)
+                lines.append(block.text());
+        }
+        return lines;
+    }
 };
 
 void TestUnit1::init()
@@ -1996,17 +2010,6 @@ void TestUnit1::shotWithoutAJpgShownApart()
     QTRY_VERIFY2(label1->caption().endsWith("\r其中1个拍摄时就没有JPG，保留"),
                  qPrintable(label1->caption()));
     QVERIFY(label1->caption().startsWith("准备删除3个CR3文件"));
-    auto shownApart = [this] {
-        QStringList lines;
-        for (QTextBlock block = memo()->document()->begin(); block.isValid();
-             block = block.next()) {
-            const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
-            if (!formats.isEmpty() && formats[0].format.fontItalic() &&
-                formats[0].length == block.length() - 1)
-                lines.append(block.text());
-        }
-        return lines;
-    };
     QCOMPARE(shownApart(), QStringList{"C.CR3"});
     QCOMPARE(pending(), (QStringList{"B.CR3", "C.CR3", "D.CR3"})); // its text unchanged
 
@@ -2040,6 +2043,26 @@ void TestUnit1::shotWithoutAJpgShownApart()
                     .contains(label1->caption()));
         QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     }
+}
+
+// A line typed for a file that was not listed (its JPG is there) is looked
+// at as the listed ones are.
+void TestUnit1::typedLineLookedAt()
+{
+    const QByteArray cr3 = readAll(QFINDTESTDATA("data/Canon-R6-pruned.CR3"));
+    makeShoot({"E.JPG"}, {});
+    writeAll(m_shoot + "/RAW/E.CR3", cr3);
+    writeAll(m_shoot + "/RAW/F.CR3", withCanonRecordMode(cr3, 13));
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR3\n");
+    scan();
+    QCOMPARE(pending(), QStringList{"F.CR3"});
+    QTest::qWait(300); // the looks behind the list end: none was shot without a JPG
+    QCOMPARE(shownApart(), QStringList{});
+    QTest::keyClick(memo(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_Return);
+    QTest::keyClicks(memo(), QStringLiteral("E.CR3"));
+    QTRY_COMPARE(shownApart(), QStringList{"E.CR3"});
+    QCOMPARE(pending(), (QStringList{"F.CR3", "E.CR3"}));
 }
 
 void TestUnit1::emptyPendingListMakesNoRequest()
