@@ -319,7 +319,8 @@ const Box *findBox(const QList<Box> &boxes, const QByteArray &type)
 // a TIFF with the Make and whose CMT3 box is a TIFF of the maker note.
 ShotNote readCr3Note(Source &source, qint64 fileSize)
 {
-    static const QByteArray CanonUuid = QByteArray::fromHex("85c0b687820f11e08111f4ce462b6a48");
+    // Nothing static to destroy at exit: a detached look may still be reading.
+    constexpr char CanonUuid[] = "\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48";
     ShotNote note;
     const QList<Box> top = boxesIn(source, 0, fileSize, "moov");
     const Box *moov = findBox(top, "moov");
@@ -328,7 +329,7 @@ ShotNote readCr3Note(Source &source, qint64 fileSize)
     const QList<Box> inMoov = boxesIn(source, moov->start, moov->end, "uuid");
     const Box *canon = nullptr;
     for (const Box &box : inMoov) {
-        if (box.type == "uuid" && box.leading == CanonUuid)
+        if (box.type == "uuid" && box.leading == QByteArrayView(CanonUuid, 16))
             canon = &box;
     }
     if (!canon)

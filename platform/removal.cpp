@@ -447,11 +447,19 @@ ShotOrigin RemovalRequest::originOf(const RemovalItem &item, const FileLook &loo
         if (const std::optional<ShotOrigin> noted = m_looks->noteAt(item.entry, look.identity))
             return *noted;
     }
-    return readShotOrigin(m_folderFd.get(), nameOf(item), look.identity);
+    bool unreadable = false;
+    const ShotOrigin origin =
+        readShotOrigin(m_folderFd.get(), nameOf(item), look.identity, nullptr, &unreadable);
+    // A note that cannot be read now leaves what the looks read of the same
+    // file (shown apart in the list, it stays apart).
+    if (unreadable && m_looks && m_looks->noteAt(item.entry, {}, true) == ShotOrigin::RawOnly)
+        return ShotOrigin::RawOnly;
+    return origin;
 }
 
 void RemovalRequest::keepRawOnly()
 {
+    m_keepRawOnly = true;
     for (RemovalItem &item : m_items) {
         if (item.rawOnly && toMove(item) && item.sidecarOf < 0)
             item.failure = Failure{Problem::ShotRawOnly, 0, {}, -1};
@@ -522,6 +530,22 @@ bool RemovalRequest::moveOne(RemovalItem &item)
         (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
         item.failure.problem = Problem::Changed;
         return false;
+    }
+    // Written to in place since it was checked (a copy over it keeps its
+    // inode): how it was shot is read again where that decides its fate.
+    if (m_keepRawOnly && item.sidecarOf < 0 && !isSameVersion(item.checked, identityOf(st))) {
+        bool unreadable = false;
+        const ShotOrigin origin =
+            readShotOrigin(m_folderFd.get(), name, identityOf(st), nullptr, &unreadable);
+        if (unreadable) {
+            item.failure.problem = Problem::Changed;
+            return false;
+        }
+        if (origin == ShotOrigin::RawOnly) {
+            item.rawOnly = true;
+            item.failure = Failure{Problem::ShotRawOnly, 0, {}, -1};
+            return false;
+        }
     }
     const TrashOutcome outcome = m_trash.move(m_place, m_folderFd.get(), m_canonicalFolder, name);
     item.moved = outcome.moved;
@@ -738,12 +762,14 @@ void ListedLooks::look()
     m_done.store(true, std::memory_order_release);
 }
 
-std::optional<ShotOrigin> ListedLooks::noteAt(qsizetype entry, const FileIdentity &now) const
+std::optional<ShotOrigin> ListedLooks::noteAt(qsizetype entry, const FileIdentity &now,
+                                              bool anyVersion) const
 {
     if (!noted() || entry < 0 || entry >= m_noteOfEntry.size() || m_noteOfEntry[entry] < 0)
         return std::nullopt;
     const FileLook &look = m_notes[m_noteOfEntry[entry]];
-    if (look.error != 0 || look.problem != Problem::None || !isSameVersion(look.identity, now))
+    if (look.error != 0 || look.problem != Problem::None ||
+        (!anyVersion && !isSameVersion(look.identity, now)))
         return std::nullopt;
     return look.origin;
 }

@@ -74,8 +74,10 @@ public:
     // says which version was read.
     bool noted() const { return m_noted.load(std::memory_order_acquire); }
     const QList<FileLook> &notes() const { return m_notes; }
-    // The note at that entry where it was taken from `now`'s very version.
-    std::optional<ShotOrigin> noteAt(qsizetype entry, const FileIdentity &now) const;
+    // The note at that entry where it was taken from `now`'s very version
+    // (`anyVersion`: whatever version it was taken from).
+    std::optional<ShotOrigin> noteAt(qsizetype entry, const FileIdentity &now,
+                                     bool anyVersion = false) const;
     // The bytes read for the notes.
     qint64 noteBytes() const { return m_noteBytes; }
 
@@ -189,4 +191,5 @@ private:
     QByteArray m_canonicalFolder;
     TrashPlace m_place;
     std::shared_ptr<const ListedLooks> m_looks;
+    bool m_keepRawOnly = false; // the user did not ask for the files shot without a JPG
 };

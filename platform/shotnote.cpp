@@ -3,6 +3,8 @@
 
 #include "posixfiles.h"
 
+#include <QScopeGuard>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -30,6 +32,9 @@ public:
         want = qMin(want, m_size - start);
         if (want <= 0)
             return {};
+        // A hostile file whose directories lie far apart costs at most this.
+        if (m_bytesRead + want > MostBytes)
+            return {};
         QByteArray bytes(want, Qt::Uninitialized);
         const qint64 got = preadAll(m_fd, bytes.data(), want, start);
         m_bytesRead += got;
@@ -42,6 +47,7 @@ public:
         return answer;
     }
     qint64 bytesRead() const { return m_bytesRead; }
+    static constexpr qint64 MostBytes = 256 * 1024;
 
 private:
     const int m_fd;
@@ -52,11 +58,11 @@ private:
 
 } // namespace
 
-ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead)
+ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead, bool *failed)
 {
     PageReads reads(fd, size);
-    const ShotNote note =
-        readShotNote([&reads](qint64 at, qint64 length) { return reads.read(at, length); }, size);
+    const ShotNote note = readShotNote(
+        [&reads](qint64 at, qint64 length) { return reads.read(at, length); }, size, failed);
     if (bytesRead)
         *bytesRead += reads.bytesRead();
     return note;
@@ -72,8 +78,17 @@ ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name)
 }
 
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,
-                          qint64 *bytesRead)
+                          qint64 *bytesRead, bool *unreadable)
 {
+    bool failed = true;
+    const auto tell = qScopeGuard([&] {
+        if (unreadable)
+            *unreadable = failed;
+    });
+    if (expected.kind == EntryKind::Link) {
+        failed = false; // a link is no file of its own: there is nothing to read
+        return ShotOrigin::Unknown;
+    }
     // O_NOFOLLOW: a link's target is another file than the one listed;
     // O_NONBLOCK: a FIFO put in its place must not hold the look.
     const UniqueFd file(openat(folderFd, name.constData(),
@@ -84,5 +99,12 @@ ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdenti
     if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !isSameVersion(expected, identityOf(st)))
         return ShotOrigin::Unknown;
-    return shotOrigin(readShotNoteOf(file.get(), st.st_size, bytesRead));
+    bool readFailed = false;
+    const ShotNote note = readShotNoteOf(file.get(), st.st_size, bytesRead, &readFailed);
+    // Written to while it was read: the note may be half of each version.
+    struct stat after;
+    if (readFailed || fstat(file.get(), &after) != 0 || !isSameVersion(expected, identityOf(after)))
+        return ShotOrigin::Unknown;
+    failed = false;
+    return shotOrigin(note);
 }

@@ -9,13 +9,17 @@
 // How a file of a folder was shot, read from its maker note. Only a regular
 // file that is still `expected` (the one a look saw) is read: a link, a
 // folder, a device or a file swapped since is Unknown. `bytesRead` (may be
-// null) adds the bytes read.
+// null) adds the bytes read. `unreadable` (may be null) is set where the
+// file could not be opened or read whole, or changed while it was read:
+// Unknown then says nothing of the file.
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,
-                          qint64 *bytesRead = nullptr);
+                          qint64 *bytesRead = nullptr, bool *unreadable = nullptr);
 
 // How the file `name` of `folder` was shot, as it is now; off the window's
 // thread (it reads the file). Unknown where it is no regular file.
 ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name);
 
-// The note of a file already open for reading, through pread in a few stretches.
-ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead = nullptr);
+// The note of a file already open for reading, through pread in a few
+// stretches (256 KB at most, however the file is made). `failed`: a read
+// failed or went past that.
+ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead = nullptr, bool *failed = nullptr);

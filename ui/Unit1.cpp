@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -136,6 +137,7 @@ TForm1::~TForm1()
     // still here.
     m_passiveClicks.reset();
     m_preview.reset();
+    disconnect(ui->Memo_del->document(), nullptr, this, nullptr);
     m_shading.reset();
     stopLooks();
 }
@@ -492,6 +494,11 @@ void TForm1::looksEnded(const ListedLooks *looks)
 
 void TForm1::linesEdited(int position, int added)
 {
+    // Formats changed (the shading) change no text, nor the revision.
+    const int revision = ui->Memo_del->document()->revision();
+    if (revision == m_listRevision)
+        return;
+    m_listRevision = revision;
     if (m_fillingList || !m_scan || !m_scan->raw.opened)
         return;
     if (m_looked.isEmpty()) {
@@ -522,35 +529,42 @@ void TForm1::lookAtTyped()
 {
     // One batch at a time, each file read as it is now; the removal reads it
     // again before asking anyway.
-    m_lookingAtTyped = true;
     QByteArrayList names;
     for (const qsizetype entry : std::as_const(m_typed))
         names.append(m_scan->raw.names.at(entry).toByteArray());
-    std::thread([scan = m_scan, entries = std::exchange(m_typed, {}), names,
-                 window = QPointer<TForm1>(this)] {
-        QList<qsizetype> rawOnly;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (readShotOriginNow(scan->raw.path, names[i]) == ShotOrigin::RawOnly)
-                rawOnly.append(entries[i]);
-        }
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [scan, rawOnly, window] {
-                    if (!window)
-                        return;
-                    window->m_lookingAtTyped = false;
-                    if (window->m_scan != scan)
-                        return; // another scan since: its own lines are looked at
-                    for (const qsizetype entry : rawOnly)
-                        window->noteRawOnly(entry);
-                    if (!rawOnly.isEmpty())
-                        window->m_shading->setActive(true);
-                    if (!window->m_typed.isEmpty())
-                        window->lookAtTyped();
-                },
-                Qt::QueuedConnection);
-    }).detach();
+    const int generation = m_typedGeneration;
+    std::thread looking;
+    try {
+        looking = std::thread(
+            [scan = m_scan, entries = m_typed, names, generation, window = QPointer<TForm1>(this)] {
+                QList<qsizetype> rawOnly;
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    if (readShotOriginNow(scan->raw.path, names[i]) == ShotOrigin::RawOnly)
+                        rawOnly.append(entries[i]);
+                }
+                if (QCoreApplication *app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app,
+                        [scan, rawOnly, window, generation] {
+                            // Another scan since: its own lines are looked at.
+                            if (!window || window->m_typedGeneration != generation)
+                                return;
+                            window->m_lookingAtTyped = false;
+                            for (const qsizetype entry : rawOnly)
+                                window->noteRawOnly(entry);
+                            if (!rawOnly.isEmpty())
+                                window->m_shading->setActive(true);
+                            if (!window->m_typed.isEmpty())
+                                window->lookAtTyped();
+                        },
+                        Qt::QueuedConnection);
+            });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the removal reads them itself
+    }
+    looking.detach();
+    m_typed.clear();
+    m_lookingAtTyped = true;
 }
 
 void TForm1::noteRawOnly(qsizetype entry)
@@ -583,10 +597,14 @@ void TForm1::stopLooks()
 
 void TForm1::forgetScan()
 {
+    m_fillingList = true; // the shading's going is no edit
     m_shading->setActive(false);
+    m_fillingList = false;
     m_rawOnly.clear();
     m_looked.clear();
     m_typed.clear();
+    m_lookingAtTyped = false;
+    ++m_typedGeneration;
     m_rawOnlyCount = 0;
     m_scanStatus.clear();
     m_linePlanner.reset();
@@ -629,6 +647,18 @@ void TForm1::Button2Click()
     RemovalResult result;
     if (anyLine)
         result = MyDelFile(lines);
+    // What the removal read of how each file was shot holds for the lines
+    // kept, and for all of them after a refusal.
+    int kept = 0, keptLines = 0;
+    for (const RemovalItem &item : std::as_const(result.lines)) {
+        if (item.rawOnly && item.sameAs < 0)
+            noteRawOnly(item.entry);
+        const bool keptFile = item.failure.problem == Problem::ShotRawOnly;
+        kept += keptFile && item.sameAs < 0 ? 1 : 0;
+        keptLines += keptFile ? 1 : 0;
+    }
+    if (m_rawOnlyCount > 0)
+        m_shading->setActive(true);
     if (result.asked && !result.agreed) {
         // A refusal changes nothing, the button included.
         ui->Button2->setEnabled(true);
@@ -636,22 +666,13 @@ void TForm1::Button2Click()
     }
 
     // The list keeps exactly the lines not moved; the report says why.
-    // What the removal read of how each file was shot holds for the lines kept.
-    int kept = 0;
-    for (const RemovalItem &item : std::as_const(result.lines)) {
-        if (item.rawOnly && item.sameAs < 0)
-            noteRawOnly(item.entry);
-        kept += item.failure.problem == Problem::ShotRawOnly && item.sameAs < 0 ? 1 : 0;
-    }
-    if (m_rawOnlyCount > 0)
-        m_shading->setActive(true);
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
     m_fillingList = true;
     ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
     m_fillingList = false;
-    const bool failedAll = result.moved == 0 && anyLine && !result.stopped && kept == 0;
-    const QString status = removalStatus(result.moved, FileType, result.stopped, anyLine,
-                                         int(after.remaining.size()) - kept);
+    const int notMoved = int(after.remaining.size()) - keptLines;
+    const bool failedAll = result.moved == 0 && anyLine && !result.stopped && notMoved > 0;
+    const QString status = removalStatus(result.moved, FileType, result.stopped, anyLine, notMoved);
     // The files kept are still in the list, shown apart: their count is added
     // where there is room for it.
     setStatus(failedAll ? ScanColor : RemovalColor,
@@ -676,6 +697,10 @@ RemovalResult TForm1::MyDelFile(const LineList &lines)
     const std::shared_ptr<const ShootScan> scan = m_scan;
     const auto shared = std::make_shared<RemovalRequest>(*scan);
     RemovalRequest &request = *shared;
+    // Looks still going would read the card beside the plan, which reads
+    // what they have not: they stop here.
+    if (m_looks && !m_looks->noted())
+        stopLooks();
     request.useLooks(m_looks);
     const bool planned = BusyWait::instance()
                              .run<bool>(scan->rawFolder,
@@ -702,8 +727,11 @@ RemovalResult TForm1::MyDelFile(const LineList &lines)
         result.asked = true;
         const RemovalAnswer answer = m_dialogs->confirmRemoval(summary);
         result.agreed = answer != RemovalAnswer::No;
-        if (!result.agreed)
+        if (!result.agreed) {
+            // What the plan read of how each file was shot, for the list.
+            result.lines = request.items().mid(0, lines.size());
             return result;
+        }
         if (answer == RemovalAnswer::Yes)
             request.keepRawOnly();
         result.stopped = !request.execute(

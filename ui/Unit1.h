@@ -133,6 +133,8 @@ private:
     QList<bool> m_looked;     // per entry: how it was shot has been read (or is being)
     QList<qsizetype> m_typed; // entries of typed lines still to look at
     bool m_lookingAtTyped = false;
+    int m_typedGeneration = 0;  // a new scan's lines are not the last one's
+    int m_listRevision = -1;    // of the pending list's text, as last looked at
     bool m_fillingList = false; // the program, not the user, is changing the list
     int m_rawOnlyCount = 0;
     QString m_scanStatus; // the status the scan showed, until something else is shown

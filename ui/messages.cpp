@@ -247,7 +247,7 @@ QString confirmationText(const RemovalSummary &asked)
             QCoreApplication::translate("Vantorel", "确实要把这 %1 个文件（共 %2）移到回收站吗？")
                 .arg(summary.fileCount)
                 .arg(humanSize(summary.totalBytes));
-    if (asked.rawOnlyCount > 0)
+    if (asked.rawOnlyCount > 0 && summary.fileCount > 0)
         text += QCoreApplication::translate(
                     "Vantorel", "\n\n另有 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），"
                                 "将保留在原处。要连它们一起移到回收站，请点“%2”。")

@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (file < 0 || ftruncate(file, 0) != 0 ||
         (size > 0 && pwrite(file, data, size, 0) != ssize_t(size)))
         std::abort();
-    const ShotNote fromFile = readShotNoteOf(file, qint64(size));
-    if (fromFile.make != note.make || fromFile.values != note.values)
+    qint64 read = 0;
+    bool failed = false;
+    const ShotNote fromFile = readShotNoteOf(file, qint64(size), &read, &failed);
+    // Read in stretches, never more than its own bound; the same note unless that bound stopped it.
+    if (read > 256 * 1024 ||
+        (!failed && (fromFile.make != note.make || fromFile.values != note.values)))
         std::abort();
     return 0;
 }

@@ -74,6 +74,8 @@ private slots:
     void partialListingMovesNothing();
     void shotWithoutAJpg_data();
     void shotWithoutAJpg();
+    void rewrittenInPlaceAfterTheQuestion_data();
+    void rewrittenInPlaceAfterTheQuestion();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -921,6 +923,9 @@ void TestRemovalRequest::shotWithoutAJpg()
     if (change == "rewrite") {
         writeAll(raw + "/C.CR3", withJpg);
         writeAll(raw + "/D.CR3", cr3);
+        // Later than any time the looks saw, whatever the clock's grain.
+        setTime(raw + "/C.CR3", time(nullptr) + 5);
+        setTime(raw + "/D.CR3", time(nullptr) + 5);
     }
     request.plan({"B.CR3", "C.CR3", "D.CR3"});
     QStringList saidRawOnly;
@@ -944,6 +949,48 @@ void TestRemovalRequest::shotWithoutAJpg()
         QCOMPARE(request.items()[i].failure.problem == Problem::ShotRawOnly, kept);
         QCOMPARE(QFile::exists(raw + '/' + request.lineOf(i)), kept);
     }
+}
+
+void TestRemovalRequest::rewrittenInPlaceAfterTheQuestion_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("the RAW-only ones kept: read again, kept") << true << false;
+    QTest::newRow("asked for: it goes") << false << true;
+}
+
+// A file shot with a JPG, copied over in place (same inode) by one shot
+// without, between the question and the move: read again before it goes.
+void TestRemovalRequest::rewrittenInPlaceAfterTheQuestion()
+{
+    QFETCH(bool, keep);
+    QFETCH(bool, moved);
+    const QByteArray cr3 = readAll(QFINDTESTDATA("data/Canon-R6-pruned.CR3"));
+    const QByteArray withJpg = withCanonRecordMode(cr3, 13);
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
+    const QString raw = shoot + "/RAW";
+    QVERIFY(QDir().mkpath(raw));
+    writeAll(shoot + "/A.JPG", "twin");
+    writeAll(raw + "/C.CR3", withJpg);
+    setTime(raw + "/C.CR3", time(nullptr) - 60);
+    setTime(raw, time(nullptr) - 60);
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR3"));
+    const auto looks = std::make_shared<ListedLooks>(scan);
+    looks->run();
+    RemovalRequest request(*scan);
+    request.useLooks(looks);
+    request.plan({"C.CR3"});
+    QCOMPARE(request.summary().rawOnlyCount, 0);
+    QFile file(raw + "/C.CR3");
+    QVERIFY(file.open(QIODevice::ReadWrite)); // in place: no new inode, the folder unchanged
+    QCOMPARE(file.write(cr3), cr3.size());
+    file.close();
+    if (keep)
+        request.keepRawOnly();
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QCOMPARE(request.items()[0].moved, moved);
+    QCOMPARE(request.items()[0].failure.problem, moved ? Problem::None : Problem::ShotRawOnly);
+    QCOMPARE(QFile::exists(raw + "/C.CR3"), !moved);
 }
 
 QTEST_GUILESS_MAIN(TestRemovalRequest)

@@ -156,6 +156,7 @@ void TestShotNote::realCamerasNotes()
     QVERIFY(fd.isOpen());
     qint64 read = 0;
     const ShotNote note = readShotNoteOf(fd.get(), raw.size(), &read);
+    QVERIFY(!note.make.isEmpty()); // the camera's make read from our RAW file
     if (!key.isEmpty())
         QCOMPARE(note.values, (QList<NoteValue>{{key, value}}));
     QCOMPARE(shotOrigin(note), origin);
@@ -194,18 +195,20 @@ void TestShotNote::onlyTheFileLookedAt_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<ShotOrigin>("origin");
-    QTest::newRow("the file looked at") << "file" << ShotOrigin::RawOnly;
-    QTest::newRow("a link to it: another file's note") << "link" << ShotOrigin::Unknown;
-    QTest::newRow("rewritten since the look") << "rewritten" << ShotOrigin::Unknown;
-    QTest::newRow("a FIFO in its place, never waited on") << "fifo" << ShotOrigin::Unknown;
-    QTest::newRow("a folder in its place") << "folder" << ShotOrigin::Unknown;
-    QTest::newRow("gone") << "gone" << ShotOrigin::Unknown;
+    QTest::addColumn<bool>("unreadable"); // Unknown says nothing of the file
+    QTest::newRow("the file looked at") << "file" << ShotOrigin::RawOnly << false;
+    QTest::newRow("a link to it: another file's note") << "link" << ShotOrigin::Unknown << false;
+    QTest::newRow("rewritten since the look") << "rewritten" << ShotOrigin::Unknown << true;
+    QTest::newRow("a FIFO in its place, never waited on") << "fifo" << ShotOrigin::Unknown << true;
+    QTest::newRow("a folder in its place") << "folder" << ShotOrigin::Unknown << true;
+    QTest::newRow("gone") << "gone" << ShotOrigin::Unknown << true;
 }
 
 void TestShotNote::onlyTheFileLookedAt()
 {
     QFETCH(QString, kind);
     QFETCH(ShotOrigin, origin);
+    QFETCH(bool, unreadable);
     const QByteArray folder = QFile::encodeName(m_dir->path());
     const QByteArray cr3 = readAll(dataFile(QStringLiteral("Canon-R6-pruned.CR3")));
     writeAll(m_dir->filePath(QStringLiteral("real.CR3")), cr3);
@@ -224,11 +227,17 @@ void TestShotNote::onlyTheFileLookedAt()
     FileIdentity looked;
     if (lstat(path.constData(), &st) == 0)
         looked = identityOf(st);
-    if (kind == "rewritten")
-        writeAll(QFile::decodeName(path), cr3); // a new change time, same bytes
+    if (kind == "rewritten") {
+        // The same bytes written again, a second later.
+        writeAll(QFile::decodeName(path), cr3);
+        const struct timespec later[2] = {{st.st_mtim.tv_sec + 1, 0}, {st.st_mtim.tv_sec + 1, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, path.constData(), later, 0), 0);
+    }
     const UniqueFd dir(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QVERIFY(dir.isOpen());
-    QCOMPARE(readShotOrigin(dir.get(), name, looked), origin);
+    bool couldNotRead = false;
+    QCOMPARE(readShotOrigin(dir.get(), name, looked, nullptr, &couldNotRead), origin);
+    QCOMPARE(couldNotRead, unreadable);
 }
 
 void TestShotNote::aReadThatFailsTellsNothing()
@@ -237,6 +246,7 @@ void TestShotNote::aReadThatFailsTellsNothing()
     const QByteArray cr3 = readAll(dataFile(QStringLiteral("Canon-R6-pruned.CR3")));
     qint64 needed = 0;
     QCOMPARE(shotOrigin(noteOf(cr3, &needed)), ShotOrigin::RawOnly);
+    QVERIFY(needed < 4096); // of the bytes asked for: the boxes and directories only
     for (qint64 failAt = 0; failAt < cr3.size(); failAt += 512) {
         bool failed = false;
         const ShotNote note = readShotNote(

@@ -133,6 +133,7 @@ void TestDialogs::confirmation()
                  qPrintable(shown));
     }
     QCOMPARE(shown.contains(QStringLiteral("另有 1 个RAW文件拍摄时就没有JPG")), rawOnly == 1);
+    QCOMPARE(shown.contains(QStringLiteral("另有")), rawOnly > 0 && rawOnly < 3); // told once
     QVERIFY2(shown.contains(QStringLiteral("/home/me/.local/share/Trash")), qPrintable(shown));
     shownButtons.sort();
     QCOMPARE(shownButtons, buttons);
