@@ -56,11 +56,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     installTranslation(application);
     TForm1 window;
-    Form1 = &window;
     if (!folders.isEmpty())
         window.openGivenFolder(givenBytes(argc, argv, folders.first()));
     window.show();
-    const int status = QApplication::exec();
-    Form1 = nullptr;
-    return status;
+    return QApplication::exec();
 }

@@ -16,7 +16,8 @@ struct ShootScan {
     QString fileType;
     QString rawFolder;         // the RAW folder used, as shown (the paths handed on start with it)
     bool rawBesideJpg = false; // no RAW subfolder: the RAW files share the JPG folder
-    NameList jpgNames; // the JPG folder's twin pictures (JPG, JPEG, HEIF), in the order read
+    NameList
+        jpgNames; // the JPG folder's twin pictures (JPG, JPEG, HEIC, HEIF, HIF), in the order read
     FolderSnapshot raw;
     NameList rawNames;               // the type's files, in the order read
     NameList pendingLines;           // in folder order, no two alike

@@ -41,7 +41,6 @@
 
 QString FileType;
 int BufferFileCount = 0;
-TForm1 *Form1 = nullptr;
 
 const QColor TForm1::ScanColor(255, 0, 0);
 const QColor TForm1::RemovalColor(0, 128, 0);
@@ -282,7 +281,7 @@ void TForm1::FormShow()
         QCoreApplication::translate("Vantorel", "  RAW文件"),
     };
     ui->Label2->setCaption(instructions.join(u'\r'));
-    // The pictures a RAW file may be the twin of: JPG, JPEG and HEIF.
+    // The pictures a RAW file may be the twin of: JPG, JPEG, HEIC, HEIF and HIF.
     ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 

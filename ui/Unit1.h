@@ -156,5 +156,3 @@ private:
     QColor m_busyColor;
     bool m_shown = false;
 };
-
-extern TForm1 *Form1;
