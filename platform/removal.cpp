@@ -311,6 +311,65 @@ void RemovalRequest::shareFates()
     }
 }
 
+// Opens the RAW folder for the checks and moves, once: it must be the one
+// the scan read. Problem::None where it is, else why no file can go.
+Failure RemovalRequest::openFolder()
+{
+    const FolderSnapshot &scanned = m_scan.raw;
+    const QByteArray &folder = scanned.path;
+    const bool lasting = scanned.rules.lastingInodes;
+    m_folderFd.reset(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_folderFd.isOpen()) {
+        const int error = errno;
+        const Problem problem = !isMounted(scanned.mountId) ? Problem::VolumeGone
+                                : error == ENOENT           ? Problem::Changed
+                                                            : Problem::RawFolderUnreadable;
+        return Failure{problem, error, folder, -1};
+    }
+    struct stat st;
+    char resolved[PATH_MAX];
+    struct stat canonical;
+    if (fstat(m_folderFd.get(), &st) != 0 || !realpath(folder.constData(), resolved) ||
+        stat(resolved, &canonical) != 0) {
+        const int error = errno;
+        m_folderFd.reset();
+        return Failure{Problem::RawFolderUnreadable, error, folder, -1};
+    }
+    // The folder read at the click must be the one the scan read: the
+    // same mount at the same place, and where numbers last the same
+    // folder. Another card at the same place is another mount. A card's
+    // own RAW folder that changed since is not trusted; where the RAW
+    // files share the JPG folder, culling JPGs changes it, so there the
+    // files alone tell.
+    const quint64 mountNow = mountIdOf(m_folderFd.get());
+    // Linux hands a new mount the lowest free id and device number, so
+    // another card in the same reader can look like the scanned one by both.
+    if (!scanned.volume.isEmpty() &&
+        volumeIdentityOf(m_folderFd.get(), mountNow) != scanned.volume) {
+        m_folderFd.reset();
+        return Failure{Problem::OtherVolume, 0, folder, -1};
+    }
+    if (scanned.mountId != 0 && mountNow != scanned.mountId) {
+        m_folderFd.reset();
+        return Failure{Problem::VolumeGone, 0, folder, -1};
+    }
+    const bool same = quint64(st.st_dev) == scanned.device &&
+                      (lasting ? quint64(st.st_ino) == scanned.inode
+                               : m_scan.rawBesideJpg || modifiedNs(st) == scanned.modified) &&
+                      canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
+    if (!same) {
+        m_folderFd.reset();
+        return Failure{Problem::Changed, 0, folder, -1};
+    }
+    m_canonicalFolder = resolved;
+    if (isInsideTrash(m_canonicalFolder, m_homeTrash)) {
+        m_folderFd.reset();
+        return Failure{Problem::InsideTrash, 0, m_canonicalFolder, -1};
+    }
+    m_place = m_trash.locate(m_folderFd.get(), m_canonicalFolder);
+    return {};
+}
+
 // Looks at each file to move, without changing anything: it must still be
 // the one the scan saw, in the folder the scan read.
 void RemovalRequest::check(qsizetype from)
@@ -328,55 +387,9 @@ void RemovalRequest::check(qsizetype from)
     const QByteArray &folder = scanned.path;
     const bool lasting = scanned.rules.lastingInodes;
     if (!m_folderFd.isOpen()) {
-        m_folderFd.reset(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!m_folderFd.isOpen()) {
-            const int error = errno;
-            const Problem problem = !isMounted(scanned.mountId) ? Problem::VolumeGone
-                                    : error == ENOENT           ? Problem::Changed
-                                                                : Problem::RawFolderUnreadable;
-            return failAll(problem, error, folder);
-        }
-        struct stat st;
-        char resolved[PATH_MAX];
-        struct stat canonical;
-        if (fstat(m_folderFd.get(), &st) != 0 || !realpath(folder.constData(), resolved) ||
-            stat(resolved, &canonical) != 0) {
-            const int error = errno;
-            m_folderFd.reset();
-            return failAll(Problem::RawFolderUnreadable, error, folder);
-        }
-        // The folder read at the click must be the one the scan read: the
-        // same mount at the same place, and where numbers last the same
-        // folder. Another card at the same place is another mount. A card's
-        // own RAW folder that changed since is not trusted; where the RAW
-        // files share the JPG folder, culling JPGs changes it, so there the
-        // files alone tell.
-        const quint64 mountNow = mountIdOf(m_folderFd.get());
-        // Linux hands a new mount the lowest free id and device number, so
-        // another card in the same reader can look like the scanned one by both.
-        if (!scanned.volume.isEmpty() &&
-            volumeIdentityOf(m_folderFd.get(), mountNow) != scanned.volume) {
-            m_folderFd.reset();
-            return failAll(Problem::OtherVolume, 0, folder);
-        }
-        if (scanned.mountId != 0 && mountNow != scanned.mountId) {
-            m_folderFd.reset();
-            return failAll(Problem::VolumeGone, 0, folder);
-        }
-        const bool same = quint64(st.st_dev) == scanned.device &&
-                          (lasting ? quint64(st.st_ino) == scanned.inode
-                                   : m_scan.rawBesideJpg || modifiedNs(st) == scanned.modified) &&
-                          canonical.st_dev == st.st_dev && canonical.st_ino == st.st_ino;
-        if (!same) {
-            m_folderFd.reset();
-            return failAll(Problem::Changed, 0, folder);
-        }
-        m_canonicalFolder = resolved;
-        if (isInsideTrash(m_canonicalFolder, m_homeTrash)) {
-            m_folderFd.reset();
-            return failAll(Problem::InsideTrash, 0, m_canonicalFolder);
-        }
-        m_place = m_trash.locate(m_folderFd.get(), m_canonicalFolder);
+        const Failure failure = openFolder();
+        if (failure.problem != Problem::None)
+            return failFrom(from, failure);
     }
 
     // A look behind the list counts while the folder has not changed since;

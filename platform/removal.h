@@ -175,6 +175,7 @@ private:
     Failure volumeNow() const;
     // Every item from `from` on that would still go stays, for that reason.
     void failFrom(qsizetype from, const Failure &failure);
+    Failure openFolder();
     void check(qsizetype from);
     // Reads the JPG folder again: a listed file whose twin is back stays.
     void checkTwins(qsizetype from);
