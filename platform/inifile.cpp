@@ -420,6 +420,71 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     return def;
 }
 
+bool IniFile::putKey(QList<Line> &lines, const QString &section, const QString &key,
+                     const QString &value)
+{
+    // New lines follow the file's own line ends.
+    const bool crlf = !lines.isEmpty() && lines.first().crlf;
+    const Line keyLine{(key + u'=' + quotedValue(value)).toUtf8(), crlf};
+
+    qsizetype sectionStart = -1; // the header's index
+    qsizetype insertAt = -1;     // after the section's last non-blank line
+    bool replaced = false;
+    for (qsizetype i = 0; i < lines.size() && !replaced; ++i) {
+        const QString text = decoded(lines[i].text);
+        const QString header = sectionName(text);
+        if (!header.isNull()) {
+            if (sectionStart >= 0)
+                break;
+            if (header.compare(section, Qt::CaseInsensitive) == 0)
+                sectionStart = insertAt = i + 1;
+            continue;
+        }
+        if (sectionStart < 0)
+            continue;
+        if (isKeyLine(text, key)) {
+            lines[i].text = keyLine.text;
+            replaced = true;
+        } else if (!text.isEmpty()) {
+            insertAt = i + 1;
+        }
+    }
+    if (!replaced) {
+        if (sectionStart < 0) {
+            lines.append(Line{(u'[' + section + u']').toUtf8(), crlf});
+            lines.append(keyLine);
+        } else {
+            lines.insert(insertAt, keyLine);
+        }
+    }
+    return replaced;
+}
+
+QByteArray IniFile::bytesOf(const Parsed &parsed, bool replaced)
+{
+    const QList<Line> &lines = parsed.lines;
+    QByteArray out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines[i].text;
+        const bool last = i == lines.size() - 1;
+        if (!last || parsed.endsWithNewline || !replaced)
+            out += lines[i].crlf ? "\r\n" : "\n";
+    }
+    switch (parsed.encoding) {
+    case Encoding::Utf8:
+        if (parsed.bom)
+            out.prepend(Utf8Bom);
+        break;
+    case Encoding::Utf16LE:
+        out = Utf16LEBom + utf8AsUtf16(out, true);
+        break;
+    case Encoding::Utf16BE:
+        out = Utf16BEBom + utf8AsUtf16(out, false);
+        break;
+    }
+    return out;
+}
+
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value,
                           const QString &seedFrom) const
 {
@@ -464,61 +529,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             throw refused(EILSEQ);
         parsed = Parsed(); // a seed that is no text is not copied, as one that cannot be read
     }
-    QList<Line> &lines = parsed.lines;
-    // New lines follow the file's own line ends.
-    const bool crlf = !lines.isEmpty() && lines.first().crlf;
-    const Line keyLine{(key + u'=' + quotedValue(value)).toUtf8(), crlf};
-
-    qsizetype sectionStart = -1; // the header's index
-    qsizetype insertAt = -1;     // after the section's last non-blank line
-    bool replaced = false;
-    for (qsizetype i = 0; i < lines.size() && !replaced; ++i) {
-        const QString text = decoded(lines[i].text);
-        const QString header = sectionName(text);
-        if (!header.isNull()) {
-            if (sectionStart >= 0)
-                break;
-            if (header.compare(section, Qt::CaseInsensitive) == 0)
-                sectionStart = insertAt = i + 1;
-            continue;
-        }
-        if (sectionStart < 0)
-            continue;
-        if (isKeyLine(text, key)) {
-            lines[i].text = keyLine.text;
-            replaced = true;
-        } else if (!text.isEmpty()) {
-            insertAt = i + 1;
-        }
-    }
-    if (!replaced) {
-        if (sectionStart < 0) {
-            lines.append(Line{(u'[' + section + u']').toUtf8(), crlf});
-            lines.append(keyLine);
-        } else {
-            lines.insert(insertAt, keyLine);
-        }
-    }
-
-    QByteArray out;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        out += lines[i].text;
-        const bool last = i == lines.size() - 1;
-        if (!last || parsed.endsWithNewline || !replaced)
-            out += lines[i].crlf ? "\r\n" : "\n";
-    }
-    switch (parsed.encoding) {
-    case Encoding::Utf8:
-        if (parsed.bom)
-            out.prepend(Utf8Bom);
-        break;
-    case Encoding::Utf16LE:
-        out = Utf16LEBom + utf8AsUtf16(out, true);
-        break;
-    case Encoding::Utf16BE:
-        out = Utf16BEBom + utf8AsUtf16(out, false);
-        break;
-    }
+    const bool replaced = putKey(parsed.lines, section, key, value);
+    const QByteArray out = bytesOf(parsed, replaced);
     if (const int failed = replaceFile(target, out, exists ? &st : nullptr))
         throw refused(failed);
 }

@@ -77,6 +77,12 @@ private:
         bool text = true; // false: the file is no text of its encoding
     };
     static Parsed parse(QByteArray data);
+    // Sets `key` in `section` of the lines: in place where it is, else after
+    // the section's last line, else in a new section at the end. True: in place.
+    static bool putKey(QList<Line> &lines, const QString &section, const QString &key,
+                       const QString &value);
+    // The lines as the file's bytes again, in its encoding and line ends.
+    static QByteArray bytesOf(const Parsed &parsed, bool replaced);
 
     QString m_path;
 };
