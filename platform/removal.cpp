@@ -763,24 +763,22 @@ void ListedLooks::look()
     if (m_stop.load(std::memory_order_relaxed))
         return;
     m_noteBytes = noteBytes.load();
-    m_notes = looks;
-    m_noteOfEntry = lineOfEntry;
+    m_notes = std::move(looks);
+    m_lineOfEntry = std::move(lineOfEntry);
     m_noted.store(true, std::memory_order_release);
     struct stat after;
     if (!settled || fstat(fd, &after) != 0 || modifiedNs(after) != modifiedNs(before))
         return;
     m_folderModified = modifiedNs(before);
-    m_looks = std::move(looks);
-    m_lineOfEntry = std::move(lineOfEntry);
     m_done.store(true, std::memory_order_release);
 }
 
 std::optional<ShotOrigin> ListedLooks::noteAt(qsizetype entry, const FileIdentity &now,
                                               bool anyVersion) const
 {
-    if (!noted() || entry < 0 || entry >= m_noteOfEntry.size() || m_noteOfEntry[entry] < 0)
+    if (!noted() || entry < 0 || entry >= m_lineOfEntry.size() || m_lineOfEntry[entry] < 0)
         return std::nullopt;
-    const FileLook &look = m_notes[m_noteOfEntry[entry]];
+    const FileLook &look = m_notes[m_lineOfEntry[entry]];
     if (look.error != 0 || look.problem != Problem::None ||
         (!anyVersion && !isSameVersion(look.identity, now)))
         return std::nullopt;
@@ -801,7 +799,8 @@ const ListedLooks *ListedLooks::valid(const struct stat &folder) const
 
 const FileLook *ListedLooks::at(qsizetype entry) const
 {
-    if (entry < 0 || entry >= m_lineOfEntry.size() || m_lineOfEntry[entry] < 0)
+    if (!m_done.load(std::memory_order_acquire) || entry < 0 || entry >= m_lineOfEntry.size() ||
+        m_lineOfEntry[entry] < 0)
         return nullptr;
-    return &m_looks[m_lineOfEntry[entry]];
+    return &m_notes[m_lineOfEntry[entry]];
 }

@@ -92,10 +92,8 @@ private:
     std::condition_variable m_end;
     bool m_ended = false;
     qint64 m_folderModified = 0;
-    QList<FileLook> m_looks;     // per listed line
-    QList<qint32> m_lineOfEntry; // per entry of the RAW folder: its line, or -1
     QList<FileLook> m_notes;     // per listed line, once noted
-    QList<qint32> m_noteOfEntry; // per entry of the RAW folder: its line, or -1
+    QList<qint32> m_lineOfEntry; // per entry of the RAW folder: its line, or -1
     qint64 m_noteBytes = 0;
 };
 

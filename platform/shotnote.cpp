@@ -68,13 +68,16 @@ ShotNote readShotNoteOf(int fd, qint64 size, qint64 *bytesRead, bool *failed)
     return note;
 }
 
-ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name)
+QList<ShotOrigin> readShotOriginsNow(const QByteArray &folder, const QByteArrayList &names)
 {
+    QList<ShotOrigin> origins(names.size(), ShotOrigin::Unknown);
     const UniqueFd dir(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st;
-    if (!dir.isOpen() || fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return ShotOrigin::Unknown;
-    return readShotOrigin(dir.get(), name, identityOf(st));
+    for (qsizetype i = 0; i < names.size() && dir.isOpen(); ++i) {
+        struct stat st;
+        if (fstatat(dir.get(), names[i].constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            origins[i] = readShotOrigin(dir.get(), names[i], identityOf(st));
+    }
+    return origins;
 }
 
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,

@@ -15,9 +15,9 @@
 ShotOrigin readShotOrigin(int folderFd, const QByteArray &name, const FileIdentity &expected,
                           qint64 *bytesRead = nullptr, bool *unreadable = nullptr);
 
-// How the file `name` of `folder` was shot, as it is now; off the window's
-// thread (it reads the file). Unknown where it is no regular file.
-ShotOrigin readShotOriginNow(const QByteArray &folder, const QByteArray &name);
+// How the files `names` of `folder` were shot, as they are now; off the
+// window's thread (it reads the files). Unknown where one is no regular file.
+QList<ShotOrigin> readShotOriginsNow(const QByteArray &folder, const QByteArrayList &names);
 
 // The note of a file already open for reading, through pread in a few
 // stretches (256 KB at most, however the file is made). `failed`: a read

@@ -536,9 +536,10 @@ void TForm1::lookAtTyped()
     try {
         looking = std::thread(
             [scan = m_scan, entries = m_typed, names, generation, window = QPointer<TForm1>(this)] {
+                const QList<ShotOrigin> origins = readShotOriginsNow(scan->raw.path, names);
                 QList<qsizetype> rawOnly;
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    if (readShotOriginNow(scan->raw.path, names[i]) == ShotOrigin::RawOnly)
+                for (qsizetype i = 0; i < origins.size(); ++i) {
+                    if (origins[i] == ShotOrigin::RawOnly)
                         rawOnly.append(entries[i]);
                 }
                 if (QCoreApplication *app = QCoreApplication::instance())
@@ -656,9 +657,12 @@ void TForm1::Button2Click()
         kept += keptFile && item.sameAs < 0 ? 1 : 0;
         keptLines += keptFile ? 1 : 0;
     }
-    if (m_rawOnlyCount > 0)
+    // The list is shaded anew below where it is filled anew; after a
+    // refusal it stays as it is, and is shaded again here.
+    const bool refused = result.asked && !result.agreed;
+    if (m_rawOnlyCount > 0 && (refused || !m_shading->document()))
         m_shading->setActive(true);
-    if (result.asked && !result.agreed) {
+    if (refused) {
         // A refusal changes nothing, the button included.
         ui->Button2->setEnabled(true);
         return;
