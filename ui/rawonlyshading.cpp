@@ -12,11 +12,15 @@ RawOnlyShading::RawOnlyShading(QPlainTextEdit *list, IsRawOnly isRawOnly)
 
 void RawOnlyShading::setActive(bool active)
 {
-    if (active && document() == m_list->document()) {
-        rehighlight();
+    if (!active) {
+        setDocument(nullptr);
         return;
     }
-    setDocument(active ? m_list->document() : nullptr);
+    // Attaching alone shades the lines only at the next turn of the event
+    // loop; the count beside them is shown now, so the lines are too.
+    if (document() != m_list->document())
+        setDocument(m_list->document());
+    rehighlight();
 }
 
 void RawOnlyShading::highlightBlock(const QString &text)
