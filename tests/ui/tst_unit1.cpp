@@ -1230,7 +1230,13 @@ void TestUnit1::folderThatDoesNotAnswer()
     const qint64 ms = waited.elapsed();
     ticker.stop();
 
-    QVERIFY2(ms >= stopAfterMs - 100 && ms < stopAfterMs + 2000, qPrintable(QString::number(ms)));
+    // What the window came to, should it not have waited.
+    QVERIFY2(
+        ms >= stopAfterMs - 100 && ms < stopAfterMs + 2000,
+        qPrintable(QString("%1 ms; asked %2 times; %3; %4")
+                       .arg(ms)
+                       .arg(m_dialogs.summaries.size())
+                       .arg(child<TLabel>("Label1")->caption(), m_errors.messages.join(u'|'))));
     QVERIFY2(ticks >= stopAfterMs / 50 / 2, qPrintable(QString::number(ticks))); // it went on
     QCOMPARE(told, toldBeforeStop);
     QCOMPARE(buttonWhileBusy, stopCaption());
