@@ -7,6 +7,7 @@
 #include "rawfixture.h"
 #include "rawpreview.h"
 #include "removal.h"
+#include "shootcontroller.h"
 #include "shootscan.h"
 #include "trash.h"
 
@@ -190,6 +191,21 @@ private:
     qint64 m_last = 0;
 };
 
+// A press of one of the window's buttons, and the job it started, to its end
+// (the lists filled, the question asked).
+void pressAndWait(TForm1 &form, const char *button)
+{
+    ShootController *jobs = form.controller();
+    QEventLoop loop;
+    QObject::connect(jobs, &ShootController::stateChanged, &loop, [&] {
+        if (!jobs->busy())
+            loop.quit();
+    });
+    form.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    if (jobs->busy())
+        loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -333,7 +349,7 @@ int main(int argc, char *argv[])
         settings.close();
         TForm1 form(TForm1Services{nullptr, nullptr, ini});
         form.show();
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        pressAndWait(form, "Button1");
         auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
         auto *image = form.findChild<QLabel *>(QStringLiteral("Image1"));
         if (memo->document()->blockCount() != Files)
@@ -399,7 +415,7 @@ int main(int argc, char *argv[])
 
         TForm1 form(TForm1Services{nullptr, nullptr, ini});
         form.show();
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        pressAndWait(form, "Button1");
         auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
         auto *image = form.findChild<QLabel *>(QStringLiteral("Image1"));
         if (memo->document()->blockCount() != files)
@@ -465,11 +481,10 @@ int main(int argc, char *argv[])
     if (command == "window-scan" && argc == 4) {
         TForm1 form(TForm1Services{nullptr, nullptr, QFile::decodeName(argv[3])});
         form.show();
-        auto *button = form.findChild<QPushButton *>(QStringLiteral("Button1"));
         auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
         QElapsedTimer timer;
         timer.start();
-        button->click();
+        pressAndWait(form, "Button1");
         const int lines = memo->document()->blockCount();
         print("window_scan_ms", ms(timer));
         print("pending", BufferFileCount);
@@ -494,21 +509,22 @@ int main(int argc, char *argv[])
                 files = summary.fileCount;
                 return RemovalAnswer::No;
             }
-            bool progress(int, int) override { return true; }
+            void progress(int, int, bool) override {}
+            void progressEnded() override {}
             void reportNotMoved(int, const QList<NotMoved> &) override {}
         } refuse;
         QElapsedTimer timer;
         refuse.timer = &timer;
         TForm1 form(TForm1Services{nullptr, &refuse, QFile::decodeName(argv[3])});
         form.show();
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        pressAndWait(form, "Button1");
         // The user reads the list before pressing the button.
         const int readMs = argc == 5 ? QByteArray(argv[4]).toInt() : 3000;
         QEventLoop reading;
         QTimer::singleShot(readMs, &reading, &QEventLoop::quit);
         reading.exec();
         timer.start();
-        form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        pressAndWait(form, "Button2");
         print("confirm_ms", refuse.askedMs);
         print("confirm_files", refuse.files);
         print("rss_at_question_mb", refuse.askedRssMb);

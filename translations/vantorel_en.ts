@@ -401,6 +401,20 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
         <translation>Moving to the trash…</translation>
     </message>
     <message>
+        <source>存储卡或网络共享没有响应，
+正在等它……
+按“取消”在这个文件之后停止</source>
+        <translation>The card or network share does not answer,
+waiting for it…
+Press “Cancel” to stop after this file</translation>
+    </message>
+    <message>
+        <source>正在停止：
+这个文件移完就停止……</source>
+        <translation>Stopping:
+once this file has moved…</translation>
+    </message>
+    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>

@@ -16,15 +16,17 @@
 #include "removal.h"
 #include "removalplan.h"
 #include "settingssession.h"
+#include "shootcontroller.h"
 #include "shootrules.h"
 #include "shootscan.h"
-#include "shotnote.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -33,10 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <malloc.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 QString FileType;
@@ -76,7 +75,9 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     }
     m_settings = std::make_unique<SettingsSession>(services.settingsPath, m_errors);
     m_layout.applyFonts();
+    m_controller = std::make_unique<ShootController>();
     wireEvents();
+    wireController();
     wireOtherType();
 
     ui->DriveComboBox1->setDescribe(describeVolume);
@@ -134,11 +135,13 @@ TForm1::~TForm1()
     // the pending list may still tell of its cursor, and the panel would ask
     // a half-destroyed window what the line names. It goes while the scan is
     // still here.
+    // The jobs first: nothing they tell reaches the window from here on.
+    holdInput(false);
+    m_controller.reset();
     m_passiveClicks.reset();
     m_preview.reset();
     disconnect(ui->Memo_del->document(), nullptr, this, nullptr);
     m_shading.reset();
-    stopLooks();
 }
 
 template <typename Handler> void TForm1::guarded(Handler &&handler)
@@ -196,10 +199,7 @@ void TForm1::wireEvents()
     connect(&wait, &BusyWait::notAnswering, this,
             [this] { setStatus(ScanColor, notAnsweringStatus()); });
     connect(&wait, &BusyWait::stopped, this, [this] { setStatus(ScanColor, stoppedStatus()); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] {
-        guarded([this] { Button2Click(); });
-        refocusAfter(ui->Button2);
-    });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
 
     // A choice's handler runs only when it becomes chosen, by the user or the program.
     const std::pair<QRadioButton *, void (TForm1::*)()> choices[] = {
@@ -217,6 +217,118 @@ void TForm1::wireEvents()
             }
         });
     }
+}
+
+void TForm1::wireController()
+{
+    ShootController *jobs = m_controller.get();
+    connect(jobs, &ShootController::stateChanged, this, [this] {
+        holdInput(m_controller->busy());
+        // The confirmation and the report are the only questions asked; the
+        // rest of the window waits out the jobs.
+    });
+    connect(jobs, &ShootController::waitingLong, this, [this](bool waiting) { showBusy(waiting); });
+    connect(jobs, &ShootController::notAnswering, this,
+            [this] { setStatus(ScanColor, notAnsweringStatus()); });
+    connect(jobs, &ShootController::stopped, this, [this] {
+        // A scan stopped leaves 删 吧 as its press left it; a plan stopped, as it was.
+        if (!m_scan)
+            ui->Button2->setEnabled(m_armedAfterScan);
+        setStatus(ScanColor, stoppedStatus());
+    });
+    connect(jobs, &ShootController::scanEnded, this, [this] { guarded([this] { scanEnded(); }); });
+    connect(jobs, &ShootController::scanFailed, this, &TForm1::scanFailed);
+    connect(jobs, &ShootController::looksEnded, this, &TForm1::looksEnded);
+    connect(jobs, &ShootController::typedLooked, this, [this](const QList<qsizetype> &rawOnly) {
+        for (const qsizetype entry : rawOnly)
+            noteRawOnly(entry);
+        m_shading->setActive(true);
+    });
+    connect(jobs, &ShootController::confirmationNeeded, this,
+            [this](const RemovalSummary &summary) {
+                m_controller->answer(m_dialogs->confirmRemoval(summary));
+            });
+    m_dialogs->onCancel = [this] { m_controller->stop(); };
+    connect(jobs, &ShootController::moving, this, [this](int done, int total, bool answering) {
+        m_dialogs->progress(done, total, answering);
+    });
+    connect(jobs, &ShootController::removalEnded, this,
+            [this](const LineList &lines, const RemovalResult &result) {
+                guarded([&] { removalEnded(lines, result); });
+            });
+    connect(jobs, &ShootController::failed, this,
+            [this](const Failure &failure, const QString &what) {
+                m_dialogs->progressEnded();
+                // A scan that failed leaves 删 吧 as its press left it.
+                if (!m_scan)
+                    ui->Button2->setEnabled(m_armedAfterScan);
+                if (failure.problem == Problem::None)
+                    m_errors->showError(what);
+                else if (failure.problem != Problem::NotAnswering)
+                    m_errors->showError(describeFailure(failure));
+            });
+}
+
+void TForm1::holdInput(bool hold)
+{
+    if (hold == m_inputHeld)
+        return;
+    m_inputHeld = hold;
+    if (hold)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_inputHeld || !watched->isWidgetType() ||
+        static_cast<QWidget *>(watched)->window() != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_controller->stop();
+            return true;
+        }
+        [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        // The scan button stops a scan or a plan (the moves stop from their dialog).
+        if (watched == ui->Button1 && m_controller->state() != ShootController::State::Moving)
+            return QWidget::eventFilter(watched, event);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closed during the moves: they stop after the file being moved, and
+    // the window closes then. A volume that stopped answering is not waited for.
+    if (m_controller->state() == ShootController::State::Moving && !m_closeWhenMoved) {
+        m_closeWhenMoved = true;
+        m_controller->stop();
+        event->ignore();
+        QTimer::singleShot(ShootController::NotAnsweringAfterMs, this, [this] {
+            if (m_controller->state() == ShootController::State::Moving)
+                close();
+        });
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm1::wireOtherType()
@@ -398,6 +510,10 @@ void TForm1::Button1Click()
         BusyWait::instance().stop();
         return;
     }
+    if (m_controller->busy()) {
+        m_controller->stop();
+        return;
+    }
     ui->Button2->setEnabled(!ui->Button2->isEnabled());
     ui->Memo_JPG->clear();
     ui->Memo_RAW->clear();
@@ -411,49 +527,23 @@ void TForm1::Button1Click()
         setStatus(ScanColor, chooseTypeFirstStatus());
         return;
     }
+    // 删 吧 waits with the scan, and comes back as the press left it.
+    m_armedAfterScan = ui->Button2->isEnabled();
+    ui->Button2->setEnabled(false);
+    m_controller->startScan(jpgFolder(), FileType);
+}
+
+void TForm1::scanEnded()
+{
+    ui->Button2->setEnabled(m_armedAfterScan);
     // The scan is kept before its lines go in: they are previewed as they do.
-    const QString folder = jpgFolder();
-    const QString type = FileType;
-    std::optional<ShootScan> scan;
-    try {
-        scan = BusyWait::instance().run<ShootScan>(
-            folder, [folder, type] { return scanShoot(folder, type); });
-    } catch (const PlatformError &error) {
-        if (error.failure().problem != Problem::ListingFailed)
-            throw;
-        // Nothing is listed from a folder read part-way, and 删 吧 has nothing to act on.
-        ui->Button2->setEnabled(false);
-        setStatus(ScanColor, listingFailedStatus(error.failure()));
-        ui->Label1->setToolTip(plainToolTip(describeFailure(error.failure())));
-        return;
-    }
-    if (!scan) {
-        setStatus(ScanColor, stoppedStatus());
-        return;
-    }
-    m_scan = std::make_shared<ShootScan>(std::move(*scan));
+    m_scan = m_controller->scan();
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
     m_fillingList = true;
     ui->Memo_del->setPlainText(m_scan->pendingLines.shownJoined(u'\n'));
     m_fillingList = false;
     BufferFileCount = int(m_scan->pendingLines.size());
-    // The files are looked at while the user reads the list, so that the
-    // confirmation of a long list needs no look of its own. Begun once the
-    // list is in: on two cores it would slow the list's own filling.
-    // They also read how each file was shot; the window hears when they end.
-    m_looks = std::make_shared<ListedLooks>(m_scan);
-    std::thread([looks = m_looks, window = QPointer<TForm1>(this)] {
-        looks->run();
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [looks, window] {
-                    if (window)
-                        window->looksEnded(looks.get());
-                },
-                Qt::QueuedConnection);
-    }).detach();
 
     m_volumeGoneTold = false;
     m_removalTold = false;
@@ -463,18 +553,24 @@ void TForm1::Button1Click()
     m_scanStatus = ui->Label1->caption();
 }
 
-void TForm1::looksEnded(const ListedLooks *looks)
+void TForm1::scanFailed(const Failure &failure)
 {
-    if (!m_scan || !looks || looks != m_looks.get() || !looks->noted())
+    // Nothing is listed from a folder read part-way, and 删 吧 has nothing to act on.
+    ui->Button2->setEnabled(false);
+    setStatus(ScanColor, listingFailedStatus(failure));
+    ui->Label1->setToolTip(plainToolTip(describeFailure(failure)));
+}
+
+void TForm1::looksEnded()
+{
+    const ListedLooks *looks = m_controller->looks();
+    if (!m_scan || !looks || !looks->noted())
         return;
     const QList<FileLook> &notes = looks->notes();
     for (qsizetype line = 0; line < notes.size(); ++line) {
         if (notes[line].origin == ShotOrigin::RawOnly)
             noteRawOnly(m_scan->pendingEntries[line]);
     }
-    // Lines typed meanwhile that name listed files were looked at just now.
-    if (!m_typed.isEmpty() && !m_lookingAtTyped)
-        lookAtTyped();
     if (m_rawOnlyCount == 0)
         return;
     m_shading->setActive(true);
@@ -508,6 +604,7 @@ void TForm1::linesEdited(int position, int added)
     }
     const QTextDocument *document = ui->Memo_del->document();
     const QTextBlock last = document->findBlock(position + added);
+    QList<qsizetype> typed;
     int blocks = 0;
     // A paste of many lines is looked at as far as a user reads them.
     for (QTextBlock block = document->findBlock(position); block.isValid() && blocks < 10000;
@@ -515,56 +612,13 @@ void TForm1::linesEdited(int position, int added)
         const qsizetype entry = lineEntry(block.text(), block.blockNumber());
         if (entry >= 0 && !m_looked[entry]) {
             m_looked[entry] = true;
-            m_typed.append(entry);
+            typed.append(entry);
         }
         if (block == last)
             break;
     }
-    if (!m_typed.isEmpty() && !m_lookingAtTyped)
-        lookAtTyped();
-}
-
-void TForm1::lookAtTyped()
-{
-    // One batch at a time, each file read as it is now; the removal reads it
-    // again before asking anyway.
-    QByteArrayList names;
-    for (const qsizetype entry : std::as_const(m_typed))
-        names.append(m_scan->raw.names.at(entry).toByteArray());
-    const int generation = m_typedGeneration;
-    std::thread looking;
-    try {
-        looking = std::thread(
-            [scan = m_scan, entries = m_typed, names, generation, window = QPointer<TForm1>(this)] {
-                const QList<ShotOrigin> origins = readShotOriginsNow(scan->raw.path, names);
-                QList<qsizetype> rawOnly;
-                for (qsizetype i = 0; i < origins.size(); ++i) {
-                    if (origins[i] == ShotOrigin::RawOnly)
-                        rawOnly.append(entries[i]);
-                }
-                if (QCoreApplication *app = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(
-                        app,
-                        [scan, rawOnly, window, generation] {
-                            // Another scan since: its own lines are looked at.
-                            if (!window || window->m_typedGeneration != generation)
-                                return;
-                            window->m_lookingAtTyped = false;
-                            for (const qsizetype entry : rawOnly)
-                                window->noteRawOnly(entry);
-                            if (!rawOnly.isEmpty())
-                                window->m_shading->setActive(true);
-                            if (!window->m_typed.isEmpty())
-                                window->lookAtTyped();
-                        },
-                        Qt::QueuedConnection);
-            });
-    } catch (const std::system_error &) {
-        return; // no thread to be had: the removal reads them itself
-    }
-    looking.detach();
-    m_typed.clear();
-    m_lookingAtTyped = true;
+    if (!typed.isEmpty())
+        m_controller->lookAt(typed);
 }
 
 void TForm1::noteRawOnly(qsizetype entry)
@@ -585,16 +639,6 @@ bool TForm1::namesRawOnly(const QString &line, int position)
     return entry >= 0 && m_rawOnly[entry];
 }
 
-void TForm1::stopLooks()
-{
-    if (!m_looks)
-        return;
-    // It owns its share of the scan and ends at its next files; one held by
-    // a folder that does not answer is not waited for.
-    m_looks->stop();
-    m_looks.reset();
-}
-
 void TForm1::forgetScan()
 {
     m_fillingList = true; // the shading's going is no edit
@@ -602,13 +646,10 @@ void TForm1::forgetScan()
     m_fillingList = false;
     m_rawOnly.clear();
     m_looked.clear();
-    m_typed.clear();
-    m_lookingAtTyped = false;
-    ++m_typedGeneration;
     m_rawOnlyCount = 0;
     m_scanStatus.clear();
     m_linePlanner.reset();
-    stopLooks();
+    m_controller->forgetScan();
     m_scan.reset();
     m_preview->forget();
 }
@@ -644,9 +685,23 @@ void TForm1::Button2Click()
     bool anyLine = false;
     for (qsizetype i = 0; i < lines.size() && !anyLine; ++i)
         anyLine = !trimPasted(lines.at(i)).isEmpty();
-    RemovalResult result;
     if (anyLine)
-        result = MyDelFile(lines);
+        MyDelFile(lines);
+    else
+        removalEnded(lines, RemovalResult());
+}
+
+void TForm1::MyDelFile(const LineList &lines)
+{
+    m_controller->startRemoval(lines);
+}
+
+void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
+{
+    m_dialogs->progressEnded();
+    bool anyLine = false;
+    for (qsizetype i = 0; i < lines.size() && !anyLine; ++i)
+        anyLine = !trimPasted(lines.at(i)).isEmpty();
     // What the removal read of how each file was shot holds for the lines
     // kept, and for all of them after a refusal.
     int kept = 0, keptLines = 0;
@@ -665,6 +720,7 @@ void TForm1::Button2Click()
     if (refused) {
         // A refusal changes nothing, the button included.
         ui->Button2->setEnabled(true);
+        refocusAfter(ui->Button2);
         return;
     }
 
@@ -681,77 +737,11 @@ void TForm1::Button2Click()
     setStatus(failedAll ? ScanColor : RemovalColor,
               kept == 0 ? status : m_layout.fittingStatus({status + rawOnlyNote(kept), status}));
     m_removalTold = result.moved > 0;
+    refocusAfter(ui->Button2);
     // The list and the status are up to date behind the report.
     m_dialogs->reportNotMoved(result.moved, after.notMoved);
-}
-
-RemovalResult TForm1::MyDelFile(const LineList &lines)
-{
-    RemovalResult result;
-    if (!m_scan) {
-        RemovalItem notScanned;
-        notScanned.failure.problem = Problem::NotScanned;
-        result.lines.fill(notScanned, lines.size());
-        return result;
-    }
-
-    // The request and the scan it reads are shared with the look at the
-    // files, which runs off the window's thread and may outlive a stop.
-    const std::shared_ptr<const ShootScan> scan = m_scan;
-    const auto shared = std::make_shared<RemovalRequest>(*scan);
-    RemovalRequest &request = *shared;
-    // Looks still going would read the card beside the plan, which reads
-    // what they have not: they stop here.
-    if (m_looks && !m_looks->noted())
-        stopLooks();
-    request.useLooks(m_looks);
-    const bool planned = BusyWait::instance()
-                             .run<bool>(scan->rawFolder,
-                                        [scan, shared, lines] {
-                                            shared->plan(lines);
-                                            return true;
-                                        })
-                             .has_value();
-    // The looks serve one click: the plan has taken what it needs of them,
-    // and a long list's looks are as large again as its plan (a click after
-    // a 否 looks for itself).
-    stopLooks();
-    // A long list's plan leaves the heap full of small freed pieces; they go
-    // back to the system before the question, which may stand open a while.
-    malloc_trim(0);
-    if (!planned) {
-        // Stopped while the folder did not answer: as a no, nothing moves.
-        result.asked = true;
-        return result;
-    }
-
-    const RemovalSummary summary = request.summary();
-    if (summary.fileCount > 0) {
-        result.asked = true;
-        const RemovalAnswer answer = m_dialogs->confirmRemoval(summary);
-        result.agreed = answer != RemovalAnswer::No;
-        if (!result.agreed) {
-            // What the plan read of how each file was shot, for the list.
-            result.lines = request.items().mid(0, lines.size());
-            return result;
-        }
-        if (answer == RemovalAnswer::Yes)
-            request.keepRawOnly();
-        result.stopped = !request.execute(
-            [this](int done, int total) { return m_dialogs->progress(done, total); });
-    }
-    result.moved = request.movedCount();
-    // The request's first items are the lines, in their order; its sidecars follow.
-    const QList<RemovalItem> &items = request.items();
-    result.lines = items.mid(0, lines.size());
-    for (qsizetype i = lines.size(); i < items.size(); ++i) {
-        // A sidecar whose file stayed stays too; its file's line says why.
-        if (items[i].sidecarOf >= 0 && items[items[i].sidecarOf].moved) {
-            result.sidecars.append(items[i]);
-            result.sidecarNames.append(request.lineOf(i));
-        }
-    }
-    return result;
+    if (m_closeWhenMoved)
+        close();
 }
 
 void TForm1::restoreSettings()
@@ -788,7 +778,7 @@ void TForm1::mountsChanged()
     // A card pulled out while its folder is shown: go to what is left of the
     // path, without a word.
     // Not in the middle of a wait: once it is over.
-    if (BusyWait::instance().busy()) {
+    if (BusyWait::instance().busy() || m_controller->busy()) {
         QTimer::singleShot(BusyWait::BusyAfterMs, this, &TForm1::mountsChanged);
         return;
     }

@@ -25,7 +25,7 @@ class PassiveClicks;
 class SettingsSession;
 class RemovalPlanner;
 class RawOnlyShading;
-class ListedLooks;
+class ShootController;
 
 // Program-wide values, alive for the whole run.
 extern QString FileType;    // the RAW extension being handled, without its dot
@@ -65,7 +65,11 @@ public:
     // Hands the lines of the pending list, each a name in the RAW folder, to
     // the trash in one request. Only files of the last scan's RAW folder that
     // are still the ones it listed are moved, and only after the user agreed.
-    virtual RemovalResult MyDelFile(const LineList &lines);
+    // The removal runs on; the controller's removalEnded tells what came of it.
+    virtual void MyDelFile(const LineList &lines);
+
+    // The work behind the window, and its state.
+    ShootController *controller() const { return m_controller.get(); }
 
     // A folder named on the command line (its bytes, as given): opened as if
     // by hand, and so remembered. One that cannot be opened leaves the folder
@@ -82,6 +86,8 @@ public:
     static constexpr int SmallestHeight = WindowLayout::SmallestHeight;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -91,6 +97,12 @@ private:
     // rest of that handler is skipped. Nothing escapes into Qt's dispatch.
     template <typename Handler> void guarded(Handler &&handler);
     void wireEvents();
+    void wireController();
+    // While a job runs, the window's input is held back but for stopping it.
+    void holdInput(bool hold);
+    void scanEnded();
+    void scanFailed(const Failure &failure);
+    void removalEnded(const LineList &lines, const RemovalResult &result);
     void wireOtherType();
     void showChoiceInUse();
     QRadioButton *choiceFor(const QString &token) const;
@@ -110,30 +122,25 @@ private:
     // The entry of the RAW folder a line names, as the removal resolves it; -1: none.
     qsizetype lineEntry(const QString &line, int position);
     void forgetScan();
-    void stopLooks(); // the looks at the listed files, stopped and let go
     // The looks behind the list have ended: the lines of files shot without
     // a JPG are shown apart, and the status says how many.
-    void looksEnded(const ListedLooks *looks);
+    void looksEnded();
     // Whether a line of the pending list names a file the camera wrote without a JPG.
     bool namesRawOnly(const QString &line, int position);
     void noteRawOnly(qsizetype entry);
     // Lines typed or changed in the pending list: the files they name that
     // were not looked at are, off the window's thread.
     void linesEdited(int position, int added);
-    void lookAtTyped();
 
     std::unique_ptr<Ui::TForm1> ui;
-    WindowLayout m_layout;                // of the controls in `ui`
-    std::shared_ptr<ShootScan> m_scan;    // shared with work on its folder that may outlive it
-    std::shared_ptr<ListedLooks> m_looks; // at m_scan's listed files, taken behind the list
+    WindowLayout m_layout; // of the controls in `ui`
+    std::unique_ptr<ShootController> m_controller;
+    std::shared_ptr<const ShootScan> m_scan;       // the controller's, as listed
     std::unique_ptr<RemovalPlanner> m_linePlanner; // of m_scan, made on first need
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<RawOnlyShading> m_shading;
-    QList<bool> m_rawOnly;    // per entry of m_scan's RAW folder: shot without a JPG
-    QList<bool> m_looked;     // per entry: how it was shot has been read (or is being)
-    QList<qsizetype> m_typed; // entries of typed lines still to look at
-    bool m_lookingAtTyped = false;
-    int m_typedGeneration = 0;  // a new scan's lines are not the last one's
+    QList<bool> m_rawOnly;      // per entry of m_scan's RAW folder: shot without a JPG
+    QList<bool> m_looked;       // per entry: how it was shot has been read (or is being)
     int m_listRevision = -1;    // of the pending list's text, as last looked at
     bool m_fillingList = false; // the program, not the user, is changing the list
     int m_rawOnlyCount = 0;
@@ -155,4 +162,7 @@ private:
     QString m_busyCaption;
     QColor m_busyColor;
     bool m_shown = false;
+    bool m_armedAfterScan = false; // 删 吧 as the scan button's press left it
+    bool m_inputHeld = false;
+    bool m_closeWhenMoved = false;
 };

@@ -451,6 +451,22 @@ QString busyStatus()
     return QCoreApplication::translate("Vantorel", "正在读取文件夹……\r按 Esc 或“停止”\r可不再等待");
 }
 
+QString movingText()
+{
+    return QCoreApplication::translate("Vantorel", "正在移到回收站……");
+}
+
+QString movesNotAnsweringText()
+{
+    return QCoreApplication::translate(
+        "Vantorel", "存储卡或网络共享没有响应，\n正在等它……\n按“取消”在这个文件之后停止");
+}
+
+QString movesStoppingText()
+{
+    return QCoreApplication::translate("Vantorel", "正在停止：\n这个文件移完就停止……");
+}
+
 QString notAnsweringStatus()
 {
     return QCoreApplication::translate(

@@ -84,5 +84,10 @@ QString givenFolderNotOpenedStatus();
 QString listingFailedStatus(const Failure &failure);
 QString notAnsweringStatus();
 QString stoppedStatus();
+// The progress of the moves: as they go, while the volume does not answer,
+// and once the user stopped them.
+QString movingText();
+QString movesNotAnsweringText();
+QString movesStoppingText();
 // The caption the scan button has while it stops a wait.
 QString stopCaption();

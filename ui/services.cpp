@@ -55,24 +55,41 @@ RemovalAnswer QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
                                                                          : RemovalAnswer::No;
 }
 
-bool QtRemovalDialogs::progress(int done, int total)
+void QtRemovalDialogs::progress(int done, int total, bool answering)
 {
     if (!m_progress) {
         m_progress = new QProgressDialog(
-            QCoreApplication::translate("Vantorel", "正在移到回收站……"),
-            QCoreApplication::translate("Vantorel", "取消"), 0, total, m_window);
+            movingText(), QCoreApplication::translate("Vantorel", "取消"), 0, total, m_window);
         m_progress->setWindowTitle(QStringLiteral("Vantorel"));
-        m_progress->setWindowModality(Qt::WindowModal);
+        // Not modal to Qt: a modal progress dialog runs the event loop inside
+        // each update. The window holds its own input back while files move.
+        m_progress->setWindowModality(Qt::NonModal);
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
         // Shows itself only when the run looks like lasting longer than this.
         m_progress->setMinimumDuration(500);
+        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] {
+            // It stays up, saying so, until the file being moved is.
+            m_progress->show();
+            m_progress->setLabelText(movesStoppingText());
+            m_stopping = true;
+            if (onCancel)
+                onCancel();
+        });
     }
+    m_progress->setMaximum(total);
     m_progress->setValue(done);
-    const bool cancelled = m_progress->wasCanceled();
-    if (done >= total || cancelled) {
-        delete m_progress;
-        m_progress = nullptr;
-    }
-    return !cancelled;
+    if (!m_stopping)
+        m_progress->setLabelText(answering ? movingText() : movesNotAnsweringText());
+    if (!answering)
+        m_progress->show();
+}
+
+void QtRemovalDialogs::progressEnded()
+{
+    delete m_progress;
+    m_progress = nullptr;
+    m_stopping = false;
 }
 
 void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved)

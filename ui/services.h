@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // How the window shows a failure: one message box titled "Vantorel". Tests
@@ -33,10 +35,16 @@ class RemovalDialogs
 public:
     virtual ~RemovalDialogs() = default;
     virtual RemovalAnswer confirmRemoval(const RemovalSummary &summary) = 0;
-    // Called before each file and once at the end (done == total); false cancels the rest.
-    virtual bool progress(int done, int total) = 0;
+    // While the files move, as they go; `answering` is false while the volume
+    // has not answered for seconds. The dialog calls onCancel when the user
+    // stops the moves.
+    virtual void progress(int done, int total, bool answering) = 0;
+    // The moves are over (or never began).
+    virtual void progressEnded() = 0;
     // After the moves: how many files went to the trash, then what stayed and why.
     virtual void reportNotMoved(int moved, const QList<NotMoved> &notMoved) = 0;
+
+    std::function<void()> onCancel;
 };
 
 // The real dialogs, owned by the window.
@@ -58,10 +66,12 @@ public:
     explicit QtRemovalDialogs(QWidget *window) : m_window(window) {}
     ~QtRemovalDialogs() override;
     RemovalAnswer confirmRemoval(const RemovalSummary &summary) override;
-    bool progress(int done, int total) override;
+    void progress(int done, int total, bool answering) override;
+    void progressEnded() override;
     void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
 
 private:
     QWidget *m_window;
     QProgressDialog *m_progress = nullptr;
+    bool m_stopping = false; // the user stopped the moves; the file being moved still goes
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Unit1.h"
+#include "shootcontroller.h"
 
 #include <functional>
 
@@ -26,11 +27,12 @@ public:
                : alsoRawOnly ? RemovalAnswer::AlsoRawOnly
                              : RemovalAnswer::Yes;
     }
-    bool progress(int done, int total) override
+    void progress(int, int, bool answering) override
     {
-        lastProgress = {done, total};
-        return cancelAfter < 0 || done < cancelAfter;
+        progressShown = true;
+        notAnsweringShown = notAnsweringShown || !answering;
     }
+    void progressEnded() override {}
     void reportNotMoved(int moved, const QList<NotMoved> &items) override
     {
         if (!items.isEmpty()) {
@@ -42,22 +44,31 @@ public:
     bool answer = true;
     bool alsoRawOnly = false;         // the answer that moves the files shot without a JPG too
     std::function<void()> whileAsked; // what happens while the confirmation is open
-    int cancelAfter = -1;             // files moved before the user cancels; -1 never
+    // Files moved before the user cancels; -1 never. Read on the moves' thread,
+    // so that the moves stop exactly there.
+    int cancelAfter = -1;
     QList<RemovalSummary> summaries;
     QList<QList<NotMoved>> reports;
     QList<int> reportedMoved; // per report: the files it says went to the trash
-    std::pair<int, int> lastProgress{-1, -1};
+    bool progressShown = false;
+    bool notAnsweringShown = false; // the progress said the volume does not answer
 };
 
 // The window, with the path list it hands to the trash recorded.
 class RecordingForm : public TForm1
 {
 public:
-    using TForm1::TForm1;
-    RemovalResult MyDelFile(const LineList &lines) override
+    explicit RecordingForm(const TForm1Services &services) : TForm1(services)
+    {
+        QObject::connect(
+            controller(), &ShootController::removalEnded, this,
+            [this](const LineList &, const RemovalResult &result) { results.append(result); });
+    }
+    void MyDelFile(const LineList &lines) override
     {
         requests.append(lines.toStringList());
-        return TForm1::MyDelFile(lines);
+        TForm1::MyDelFile(lines);
     }
     QList<QStringList> requests;
+    QList<RemovalResult> results; // of each removal, as it ended
 };

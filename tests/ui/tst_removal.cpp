@@ -413,7 +413,7 @@ void TestRemoval::pathsOutsideTheScannedFolder()
     scan();
     // A line is a name inside the RAW folder: one that leads anywhere else is refused.
     const RemovalResult result =
-        m_form->MyDelFile({"../y.CR2", m_shoot + "/y.CR2", "/etc/passwd", "..", "."});
+        removeLines({"../y.CR2", m_shoot + "/y.CR2", "/etc/passwd", "..", "."});
     QVERIFY(m_dialogs.summaries.isEmpty());
     QCOMPARE(result.moved, 0);
     QCOMPARE(result.lines.size(), 5);

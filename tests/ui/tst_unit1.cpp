@@ -678,6 +678,7 @@ void TestUnit1::keyboard()
     child<QRadioButton>("RadioButton1")->setChecked(true);
     button1->setFocus();
     QTest::keyClick(button1, Qt::Key_Return);
+    QVERIFY(jobsEnded());
     QCOMPARE(pending(), (QStringList{"a.CR2", "b.CR2"}));
     // Tab leaves the list, and no tab is left in a line.
     auto *memo = child<QPlainTextEdit>("Memo_del");
@@ -690,9 +691,11 @@ void TestUnit1::keyboard()
     m_dialogs.answer = false;
     button2->setFocus();
     QTest::keyClick(button2, Qt::Key_Space);
+    QVERIFY(jobsEnded());
     QVERIFY(button2->hasFocus());
     m_dialogs.answer = true;
     QTest::keyClick(button2, Qt::Key_Return);
+    QVERIFY(jobsEnded());
     QCOMPARE(pending(), QStringList{});
     QVERIFY(button1->hasFocus());
     // Tabbing into the choices lands on the checked one.
@@ -1227,6 +1230,8 @@ void TestUnit1::folderThatDoesNotAnswer()
     } else {
         button->click();
     }
+    // The scan and the removal run on as jobs; a folder opened is waited for in place.
+    QVERIFY(jobsEnded(stopAfterMs + 3000));
     const qint64 ms = waited.elapsed();
     ticker.stop();
 
@@ -1283,7 +1288,7 @@ void TestUnit1::cardPulledAndPutBack()
     QCOMPARE(child<TLabel>("Label1")->caption(), volumeGoneStatus());
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
     // Pressed anyway (as a test can): the files are reported as on a volume gone.
-    RemovalResult result = m_form->MyDelFile({"IMG_2.CR2"});
+    RemovalResult result = removeLines({"IMG_2.CR2"});
     QVERIFY(!result.asked);
     QCOMPARE(result.lines.value(0).failure.problem, Problem::VolumeGone);
 

@@ -50,7 +50,25 @@ protected:
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))
             qWarning("window not exposed");
+        m_form->controller()->setBeforeEachMove(
+            [this](int done) { return m_dialogs.cancelAfter < 0 || done < m_dialogs.cancelAfter; });
         return m_form.get();
+    }
+
+    // Until the scan or removal started has ended (a folder that does not
+    // answer aside, a moment).
+    bool jobsEnded(int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([this] { return !m_form->controller()->busy(); }, timeoutMs);
+    }
+    // The removal of these lines, as MyDelFile hands them on, once it has ended.
+    RemovalResult removeLines(const LineList &lines)
+    {
+        const qsizetype before = m_form->results.size();
+        m_form->MyDelFile(lines);
+        if (!QTest::qWaitFor([&] { return m_form->results.size() > before; }, 30000))
+            qWarning("the removal did not end");
+        return m_form->results.value(before);
     }
 
     template <typename T> T *child(const char *name)
@@ -62,8 +80,19 @@ protected:
     }
     QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
     QStringList pending() { return LineList::fromText(memo()->toPlainText()).toStringList(); }
-    void scan() { QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton); }
-    void removeNow() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
+    // A click on the button, and the scan or removal it started, to its end.
+    void scan()
+    {
+        QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+        if (!jobsEnded())
+            qWarning("the scan did not end");
+    }
+    void removeNow()
+    {
+        QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton);
+        if (!jobsEnded())
+            qWarning("the removal did not end");
+    }
     QString trashFilesPath() const { return m_home->path() + "/.local/share/Trash/files"; }
 
     std::unique_ptr<QTemporaryDir> m_home;

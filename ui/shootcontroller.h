@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "errors.h"
+#include "removalresult.h"
+#include "services.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct ShootScan;
+class ListedLooks;
+class JobPost;
+
+// The work behind the window: the scan, the looks at the listed files, and
+// the removal, each a job on a thread of its own.
+//
+// Life cycle: Idle → Scanning → Listed (the looks run behind the list) →
+// Planning → Confirming → Moving → Listed again, or back to Idle when the
+// scan is forgotten. Each job hands its answer back by a signal on the
+// window's thread. stop() gives up a scan or a plan at once (its answer, when
+// it comes, goes nowhere) and ends the moves after the file being moved. A job
+// held by a share that stopped answering is never waited for, not even to
+// quit: the controller's going closes the way back, and the thread ends, or
+// not, on its own.
+class ShootController : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Idle, Scanning, Listed, Planning, Confirming, Moving };
+
+    explicit ShootController(QObject *parent = nullptr);
+    ~ShootController() override;
+
+    State state() const { return m_state; }
+    // A job is running that the window waits for: a scan, a plan or the moves.
+    bool busy() const
+    {
+        return m_state == State::Scanning || m_state == State::Planning || m_state == State::Moving;
+    }
+    // The last scan, while it is listed.
+    const std::shared_ptr<const ShootScan> &scan() const { return m_scan; }
+    // The looks behind the list, once they have ended.
+    const ListedLooks *looks() const;
+
+    // A new scan of `folder` for `type`; the last one is forgotten first.
+    void startScan(const QString &folder, const QString &type);
+    void forgetScan();
+    // Reads how the files at these entries of the scan's RAW folder were
+    // shot (lines typed or changed); typedLooked() tells.
+    void lookAt(const QList<qsizetype> &entries);
+    // Plans the removal of these lines of the pending list; then asks for a
+    // confirmation (confirmationNeeded) or ends at once (removalEnded).
+    void startRemoval(const LineList &lines);
+    // The user's answer to the confirmation.
+    void answer(RemovalAnswer answer);
+    void stop();
+
+    // Asked on the moves' thread before each file; false stops the moves
+    // there. Tests stop them at a file of their choosing with it.
+    using BeforeEachMove = std::function<bool(int done)>;
+    void setBeforeEachMove(BeforeEachMove beforeEachMove)
+    {
+        m_beforeEachMove = std::move(beforeEachMove);
+    }
+
+    static constexpr int BusyAfterMs = 300;
+    static constexpr int NotAnsweringAfterMs = 5000;
+
+signals:
+    void stateChanged(ShootController::State state);
+    // A scan or a plan has gone on for 300 ms (true), or has ended after that (false).
+    void waitingLong(bool waiting);
+    // A scan or a plan has had no answer for 5 s.
+    void notAnswering();
+    // A scan or a plan given up by stop().
+    void stopped();
+    void scanEnded(); // listed: scan() is it
+    void scanFailed(const Failure &failure);
+    void looksEnded();
+    void typedLooked(const QList<qsizetype> &rawOnly);
+    void confirmationNeeded(const RemovalSummary &summary);
+    // The moves so far; `answering`: false when the volume has not answered
+    // for 5 s.
+    void moving(int done, int total, bool answering);
+    void removalEnded(const LineList &lines, const RemovalResult &result);
+    // A job failed in a way no state tells: `what` where `failure` has no problem.
+    void failed(const Failure &failure, const QString &what);
+
+private:
+    struct Removal;
+    struct Progress;
+    void setState(State state);
+    void startLooks();
+    void stopLooks();
+    void lookAtTyped();
+    void scanned(quint64 job, std::shared_ptr<ShootScan> scan, const Failure &failure,
+                 const QString &what);
+    void planned(quint64 job, const Failure &failure, const QString &what);
+    void moved(quint64 job, bool finished, const Failure &failure, const QString &what);
+    void endRemoval(const RemovalResult &result);
+
+    std::shared_ptr<JobPost> m_post;
+    State m_state = State::Idle;
+    quint64 m_job = 0;        // the scan or removal running; an answer of another goes nowhere
+    quint64 m_generation = 0; // of the scan listed: looks at a forgotten one go nowhere
+    std::shared_ptr<const ShootScan> m_scan;
+    std::shared_ptr<ListedLooks> m_looks;
+    bool m_looksEnded = false;
+    QList<qsizetype> m_typed; // entries still to look at
+    bool m_lookingAtTyped = false;
+    std::shared_ptr<Removal> m_removal;
+    std::shared_ptr<Progress> m_progress;
+    BeforeEachMove m_beforeEachMove;
+    QTimer m_busyTimer;
+    QTimer m_silentTimer;
+    bool m_waitingLong = false;
+};
