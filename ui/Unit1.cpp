@@ -199,7 +199,8 @@ void TForm1::wireEvents()
     connect(&wait, &BusyWait::notAnswering, this,
             [this] { setStatus(ScanColor, notAnsweringStatus()); });
     connect(&wait, &BusyWait::stopped, this, [this] { setStatus(ScanColor, stoppedStatus()); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this,
+            [this] { guarded([this] { Button2Click(); }); });
 
     // A choice's handler runs only when it becomes chosen, by the user or the program.
     const std::pair<QRadioButton *, void (TForm1::*)()> choices[] = {
