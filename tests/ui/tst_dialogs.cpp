@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "messages.h"
 #include "services.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -41,6 +43,7 @@ private slots:
     void humanSizes_data();
     void humanSizes();
     void boxesShowNamesAsText();
+    void progressOfTheMoves();
 
 private:
     // Runs `inspect` on the modal dialog as soon as it is shown.
@@ -351,6 +354,44 @@ void TestDialogs::boxesShowNamesAsText()
     QCOMPARE(dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}}), RemovalAnswer::No);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(shown.contains(QString::fromUtf8(name)));
+}
+
+// The moves' progress: it says when the volume does not answer, and once the
+// user stops, it stays up saying so until the file being moved has moved.
+void TestDialogs::progressOfTheMoves()
+{
+    QWidget window;
+    window.show();
+    QtRemovalDialogs dialogs(&window);
+    int cancels = 0;
+    dialogs.onCancel = [&] { ++cancels; };
+    auto shown = [&]() -> QProgressDialog * { return window.findChild<QProgressDialog *>(); };
+
+    dialogs.progress(0, 10, true);
+    QVERIFY(shown());
+    QCOMPARE(shown()->labelText(), movingText());
+    dialogs.progress(3, 10, false);
+    QVERIFY(shown()->isVisible()); // at once, not after its usual delay
+    QCOMPARE(shown()->labelText(), movesNotAnsweringText());
+    QCOMPARE(shown()->value(), 3);
+    dialogs.progress(4, 10, true);
+    QCOMPARE(shown()->labelText(), movingText());
+
+    QPushButton *cancel = shown()->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(cancels, 1);
+    QVERIFY(shown()->isVisible());
+    QCOMPARE(shown()->labelText(), movesStoppingText());
+    dialogs.progress(5, 10, false);
+    QCOMPARE(shown()->labelText(), movesStoppingText());
+
+    dialogs.progressEnded();
+    QVERIFY(!shown());
+    // A new run starts afresh.
+    dialogs.progress(0, 2, true);
+    QCOMPARE(shown()->labelText(), movingText());
+    dialogs.progressEnded();
 }
 
 #include "tst_dialogs.moc"

@@ -33,6 +33,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -40,11 +41,14 @@
 #include "fusecard.h"
 #include "namelists.h"
 #include "readdirfault.h"
+#include "shootcontroller.h"
 #include "testfiles.h"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +172,8 @@ private slots:
     void hostileLinesTouchNothingOutside();
     void removalFollowsLetterCase();
     void removalCancelledHalfWay();
+    void movesOnACardThatStopsAnswering_data();
+    void movesOnACardThatStopsAnswering();
     void shotWithoutAJpgShownApart_data();
     void shotWithoutAJpgShownApart();
     void typedLineLookedAt();
@@ -1990,6 +1996,97 @@ void TestUnit1::removalCancelledHalfWay()
     QCOMPARE(QDir(trashFiles()).entryList(QDir::Files), (QStringList{"1.CR2", "2.CR2"}));
     QVERIFY(m_dialogs.reports.isEmpty());
     QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消。2个CR2文件\r已移到回收站，"));
+}
+
+void TestUnit1::movesOnACardThatStopsAnswering_data()
+{
+    QTest::addColumn<QString>("how"); // the user stops the moves: how
+    QTest::newRow("取消") << "cancel";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("the window closed") << "close";
+}
+
+// The card's server stops in the middle of the moves (as a share's server
+// that went away): the window goes on, the progress says the card does not
+// answer, the user stops the moves, and once it answers again the file being
+// moved is moved whole and no other after it. Closing the window never waits
+// for the card.
+void TestUnit1::movesOnACardThatStopsAnswering()
+{
+    QFETCH(QString, how);
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    const QString card = base + "/card";
+    FuseFatCard server;
+    if (const QString why = server.mount(base + "/card.img", card, 16, "CARD"); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString shoot = card + "/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot + "/RAW"));
+    writeAll(shoot + "/IMG_0.JPG", "jpg");
+    for (const char *name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2", "IMG_4.CR2"})
+        writeAll(shoot + "/RAW/" + name, name);
+    makeForm("[Setting]\npath1=" + QFile::encodeName(shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), (QStringList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2", "IMG_4.CR2"}));
+
+    // Stopped as the second file is about to move.
+    const pid_t pid = pid_t(server.serverPid());
+    QVERIFY(pid > 0);
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    m_form->controller()->setBeforeEachMove([stopped, pid](int done) {
+        if (done == 1 && kill(pid, SIGSTOP) == 0) {
+            for (int i = 0; i < 100 && !serverStopped(pid); ++i)
+                QThread::msleep(50);
+            *stopped = true;
+        }
+        return true;
+    });
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    child<QPushButton>("Button2")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(*stopped, 10000);
+    QVERIFY(serverStopped(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.notAnsweringShown,
+                             ShootController::NotAnsweringAfterMs + 3000);
+    QVERIFY2(ticks >= ShootController::NotAnsweringAfterMs / 50 / 2,
+             qPrintable(QString::number(ticks)));
+    QCOMPARE(m_form->controller()->state(), ShootController::State::Moving);
+    // The window holds its controls back while files move: no new scan.
+    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_form->controller()->state(), ShootController::State::Moving);
+
+    QElapsedTimer closing;
+    if (how == "cancel") {
+        m_dialogs.onCancel();
+    } else if (how == "escape") {
+        QTest::keyClick(memo(), Qt::Key_Escape);
+    } else {
+        closing.start();
+        m_form->close();
+        // Not at once: the file being moved may still come, but the card
+        // does not answer, and the window does not wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), ShootController::NotAnsweringAfterMs + 3000);
+        QVERIFY(closing.elapsed() < ShootController::NotAnsweringAfterMs + 3000);
+        m_form.reset(); // gone while its moves are held by the card
+    }
+    QTest::qWait(300);
+    QVERIFY(kill(pid, SIGCONT) == 0);
+    ticker.stop();
+    // The second file moves whole; the third and fourth stay.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(shoot + "/RAW/IMG_2.CR2"), 10000);
+    QTest::qWait(500);
+    QCOMPARE(sorted(QDir(shoot + "/RAW").entryList(QDir::Files)),
+             (QStringList{"IMG_3.CR2", "IMG_4.CR2"}));
+    if (!m_form)
+        return;
+    QVERIFY(jobsEnded());
+    QCOMPARE(m_form->results.size(), 1);
+    QCOMPARE(m_form->results[0].moved, 2);
+    QVERIFY(m_form->results[0].stopped);
+    QCOMPARE(pending(), (QStringList{"IMG_3.CR2", "IMG_4.CR2"}));
+    QVERIFY(child<TLabel>("Label1")->caption().startsWith("已取消。2个CR2文件"));
+    QVERIFY(m_errors.messages.isEmpty());
 }
 
 void TestUnit1::shotWithoutAJpgShownApart_data()
