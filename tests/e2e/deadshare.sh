@@ -4,7 +4,9 @@
 # stopped, as a network share whose server went away), in a real X server:
 # the scan waits off the window's thread, the window's own thread stays in
 # its event loop, Escape gives the wait up, and once the server answers
-# again the same window scans and asks as ever.
+# again the same window scans and asks as ever. Then the server stops in the
+# middle of the moves: the window goes on, Escape stops them after the file
+# being moved, and closing the window never waits for the card.
 set -uo pipefail
 program=${1:?usage: deadshare.sh path/to/Vantorel}
 
@@ -15,7 +17,8 @@ done
 
 fat_card 16M SHARE
 server=
-before_cleanup='eval [ -n "$server" ] && kill -CONT $server 2>/dev/null; fusermount -u "$card" 2>/dev/null || umount -l "$card" 2>/dev/null'
+before_wait='eval [ -n "$server" ] && kill -CONT $server 2>/dev/null'
+before_cleanup='eval fusermount -u "$card" 2>/dev/null || umount -l "$card" 2>/dev/null'
 # The server, to stop and go on: the newest fusefat serving this image.
 server=$(pgrep -n -f "fusefat.* $work/card.img") || fail "the fusefat server is not found"
 
@@ -64,4 +67,78 @@ done
 [ -n "$dialog" ] || fail "no confirmation appeared after the server answered again"
 answer Escape
 [ -f "$shoot/IMG_1.CR2" ] || fail "the RAW file moved although the answer was no"
-echo "1 passed, 0 failed"
+
+stop_server() {
+    kill -STOP "$server"
+    for _ in $(seq 50); do
+        ! grep -qv '^T$' <(for t in /proc/"$server"/task/*/stat; do sed 's/.*) \(.\).*/\1/' "$t"; done) && break
+        sleep 0.1
+    done
+}
+window_thread_free() {
+    local state
+    state=$(cat "/proc/$app_pid/task/$app_pid/wchan" 2>/dev/null)
+    case "$state" in
+        *fuse* | *request_wait* | "") fail "the window's thread waits in '$state' during the moves" ;;
+    esac
+}
+# Scans (a scan toggles the delete button) until 删 吧 asks, then says yes.
+remove_all() {
+    dialog=
+    for _ in 1 2; do
+        click 729 52
+        for _ in $(seq 20); do
+            click 917 52
+            dialog=$(windows | grep -v -x "$window" | head -n 1)
+            [ -n "$dialog" ] && break
+        done
+        [ -n "$dialog" ] && break
+    done
+    [ -n "$dialog" ] || fail "no confirmation appeared before the moves"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
+}
+raws() { find "$shoot" -maxdepth 1 -name '*.CR2' | wc -l; }
+trashed() { find "$card/.Trash-$(id -u)/files" -maxdepth 1 -type f 2>/dev/null | wc -l; }
+
+# Enough files that the moves on this card last a few seconds.
+for i in $(seq 1 150); do echo raw >"$shoot/M_$i.CR2"; done
+all=$(raws)
+remove_all
+for _ in $(seq 100); do [ "$(trashed)" -gt 0 ] && break; sleep 0.1; done
+[ "$(trashed)" -gt 0 ] || fail "the moves did not begin"
+# Nothing here reads the card until it answers again: it would wait too.
+stop_server
+sleep 1.5
+window_thread_free
+sleep 5 # the progress says the card does not answer
+window_thread_free
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended while the card did not answer"
+# Escape, where the window has the keyboard: the moves stop after this file.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 300)) $((Y + 400)) key Escape
+sleep 0.5
+kill -CONT "$server"
+for _ in $(seq 100); do
+    [ -z "$(windows | grep -v -x "$window")" ] && break
+    sleep 0.1
+done
+[ -z "$(windows | grep -v -x "$window")" ] || fail "the progress stayed up after the moves stopped"
+left=$(raws)
+[ "$left" -gt 0 ] || fail "every file moved although the moves were stopped"
+[ $((left + $(trashed))) -eq "$all" ] || fail "$left left and $(trashed) in the trash of $all files"
+
+# Closed while the card does not answer: the window goes, and the program
+# ends, without waiting for the card.
+remove_all
+for _ in $(seq 100); do [ "$(raws)" -lt "$left" ] && break; sleep 0.1; done
+stop_server
+xdotool windowactivate --sync "$window" key alt+F4
+# Ended: its threads are gone but the one the card holds, which the kernel
+# lets go when the card answers (or goes).
+ended() { case $(awk '{ print $3 }' "/proc/$app_pid/stat" 2>/dev/null) in "" | Z) return 0 ;; esac; return 1; }
+for _ in $(seq 100); do ended && break; sleep 0.1; done
+ended || fail "the program still runs 10 s after its window was closed"
+kill -CONT "$server"
+wait "$app_pid"
+echo "3 passed, 0 failed"

@@ -16,7 +16,10 @@ wm_pid=
 app_pid=
 # Extra clean-up a script needs (unmounting), run before the work folder goes.
 before_cleanup=:
+# What lets the processes end at all (a stopped server let go on), run first.
+before_wait=:
 cleanup() {
+    $before_wait
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
