@@ -10,6 +10,7 @@
 #include "shootcontroller.h"
 #include "shootscan.h"
 #include "trash.h"
+#include "trashpath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -297,7 +298,7 @@ int main(int argc, char *argv[])
         for (int i = 2; i < argc; ++i) {
             const QByteArray name(argv[i]);
             const QByteArray path = name.startsWith('/') ? name : here + ('/' + name);
-            failed += request.moveToTrash(path).moved ? 0 : 1;
+            failed += trashPath(request, path).moved ? 0 : 1;
         }
         return failed ? 1 : 0;
     }

@@ -492,37 +492,3 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
     outcome.failure = failed(Problem::TooManyNames, 0, name);
     return outcome;
 }
-
-TrashOutcome TrashRequest::moveToTrash(const QByteArray &path)
-{
-    TrashOutcome outcome;
-    if (!path.startsWith('/')) {
-        outcome.failure = failed(Problem::Refused, 0, path);
-        return outcome;
-    }
-    const QByteArray folder = parentPath(path);
-    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    char resolved[PATH_MAX];
-    if (!realpath(folder.constData(), resolved)) {
-        outcome.failure =
-            failed(errno == ENOENT ? Problem::Gone : Problem::RawFolderUnreadable, errno, folder);
-        return outcome;
-    }
-    const UniqueFd folderFd(::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.isOpen()) {
-        outcome.failure = failed(Problem::RawFolderUnreadable, errno, folder);
-        return outcome;
-    }
-    const int fd = folderFd.get();
-    struct stat st;
-    if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        outcome.failure = failed(errno == ENOENT ? Problem::Gone : Problem::NotMoved, errno, path);
-    } else if (S_ISDIR(st.st_mode)) {
-        outcome.failure = failed(Problem::Folder, 0, path);
-    } else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-        outcome.failure = failed(Problem::NotAFile, 0, path);
-    } else {
-        outcome = move(locate(fd, QByteArray(resolved)), fd, QByteArray(resolved), name);
-    }
-    return outcome;
-}

@@ -60,9 +60,6 @@ public:
     TrashOutcome move(const TrashPlace &place, int folderFd, const QByteArray &canonicalFolder,
                       const QByteArray &name);
 
-    // The same for a full path, in one step.
-    TrashOutcome moveToTrash(const QByteArray &path);
-
 private:
     struct Can;
     Can *open(const TrashPlace &place, dev_t device, Failure *failure);

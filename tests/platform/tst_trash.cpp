@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trash.h"
+#include "trashpath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,7 +141,7 @@ void TestTrash::homeTrashIsMadeWhenMissing()
     const QString file = m_shoot->path() + "/IMG_1.CR2";
     writeAll(file, "raw bytes");
     TrashRequest request;
-    const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(request, QFile::encodeName(file));
     QVERIFY2(outcome.moved, why(outcome).constData());
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(readAll(m_trash + "/files/IMG_1.CR2"), QByteArray("raw bytes"));
@@ -171,7 +172,7 @@ void TestTrash::infoFile()
     const QString file = m_shoot->path() + "/" + name;
     writeAll(file, "x");
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY2(outcome.moved, why(outcome).constData());
 
     const QList<QByteArray> lines = readAll(infoPath(m_trash, name)).split('\n');
@@ -205,7 +206,7 @@ void TestTrash::clashKeepsExtensionAndOverwritesNothing()
         const QString folder = m_shoot->path() + QString("/day%1").arg(i);
         QVERIFY(QDir().mkpath(folder));
         writeAll(folder + "/IMG_2.CR2", QByteArray::number(i));
-        const TrashOutcome outcome = request.moveToTrash(QFile::encodeName(folder + "/IMG_2.CR2"));
+        const TrashOutcome outcome = trashPath(request, QFile::encodeName(folder + "/IMG_2.CR2"));
         QVERIFY2(outcome.moved, why(outcome).constData());
         trashedAs.append(QFile::decodeName(outcome.trashedName));
     }
@@ -225,11 +226,11 @@ void TestTrash::vanishedFileReportedRestGoOn()
     writeAll(a, "a");
     writeAll(c, "c");
     TrashRequest request;
-    QVERIFY(request.moveToTrash(QFile::encodeName(a)).moved);
-    const TrashOutcome missing = request.moveToTrash(QFile::encodeName(b));
+    QVERIFY(trashPath(request, QFile::encodeName(a)).moved);
+    const TrashOutcome missing = trashPath(request, QFile::encodeName(b));
     QVERIFY(!missing.moved);
     QCOMPARE(missing.failure.problem, Problem::Gone);
-    QVERIFY(request.moveToTrash(QFile::encodeName(c)).moved);
+    QVERIFY(trashPath(request, QFile::encodeName(c)).moved);
     QCOMPARE(QDir(m_trash + "/files").entryList(QDir::Files), (QStringList{"a.CR2", "c.CR2"}));
     QCOMPARE(QDir(m_trash + "/info").entryList(QDir::Files),
              (QStringList{"a.CR2.trashinfo", "c.CR2.trashinfo"}));
@@ -240,7 +241,6 @@ void TestTrash::otherErrorsFailAtOnce_data()
     QTest::addColumn<QString>("setup");
     QTest::newRow("info is a file") << "info file";
     QTest::newRow("info is a link") << "info link";
-    QTest::newRow("a folder") << "folder";
 }
 
 void TestTrash::otherErrorsFailAtOnce()
@@ -258,17 +258,12 @@ void TestTrash::otherErrorsFailAtOnce()
         QVERIFY(QFile::link(m_home->path() + "/elsewhere", m_trash + "/info"));
     }
     const QString file = m_shoot->path() + "/" + name;
-    if (setup == "folder")
-        QVERIFY(QDir().mkpath(file));
-    else
-        writeAll(file, "keep me");
+    writeAll(file, "keep me");
 
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY(!outcome.moved);
     QVERIFY(outcome.failure.problem != Problem::None);
-    QVERIFY(QFileInfo::exists(file));
-    if (setup != "folder")
-        QCOMPARE(readAll(file), QByteArray("keep me"));
+    QCOMPARE(readAll(file), QByteArray("keep me"));
     QVERIFY(QDir(m_home->path() + "/elsewhere").isEmpty());
 }
 
@@ -329,7 +324,7 @@ void TestTrash::volumeTrash()
 
     const QString file = shoot.path() + "/婚礼 1.CR2";
     writeAll(file, "card data");
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY(QDir(target.path()).isEmpty());                     // nothing ever goes through a link
     QVERIFY(!QFileInfo::exists(m_trash + "/files/婚礼 1.CR2")); // never the home trash
     if (used.isEmpty()) {
@@ -447,7 +442,7 @@ void TestTrash::trashCliListsAndRestores()
     TrashRequest request;
     for (const QString &name : names) {
         writeAll(folder + "/" + name, name.toUtf8() + QByteArray(4096, '\xAB'));
-        QVERIFY(request.moveToTrash(QFile::encodeName(folder + "/" + name)).moved);
+        QVERIFY(trashPath(request, QFile::encodeName(folder + "/" + name)).moved);
     }
 
     QProcess process;
@@ -524,7 +519,7 @@ void TestTrash::homeTrashFaults()
     }
     const QString file = m_shoot->path() + "/IMG_1.CR2";
     writeAll(file, "keep me");
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY(!outcome.moved);
     // The errno of the call that failed, on the path it failed on.
     QCOMPARE(outcome.failure.problem, Problem::HomeTrashUnusable);
@@ -562,7 +557,7 @@ void TestTrash::homeIsALink()
         qunsetenv("XDG_DATA_HOME");
     const QString file = m_shoot->path() + "/IMG_1.CR2";
     writeAll(file, "goes");
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY2(outcome.moved, qPrintable(QString::number(outcome.failure.error)));
     QCOMPARE(readAll(real + "/.local/share/Trash/files/IMG_1.CR2"), QByteArray("goes"));
     QVERIFY(readAll(real + "/.local/share/Trash/info/IMG_1.CR2.trashinfo")
@@ -611,7 +606,7 @@ void TestTrash::bindMountUsesItsOwnTrash()
     auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mountPoint.path()}); });
     const QString file = mountPoint.path() + "/IMG_1.CR2";
     writeAll(file, "bound");
-    const TrashOutcome outcome = TrashRequest().moveToTrash(QFile::encodeName(file));
+    const TrashOutcome outcome = trashPath(QFile::encodeName(file));
     QVERIFY2(outcome.moved, why(outcome).constData());
     const QString trash = mountPoint.path() + "/.Trash-" + QString::number(getuid());
     QCOMPARE(readAll(trash + "/files/IMG_1.CR2"), QByteArray("bound"));
@@ -636,7 +631,7 @@ void TestTrash::longNamesTakeAShorterTrashName()
     // Twice the same name: the second takes a number, and still fits.
     for (const char *content : {"first", "second"}) {
         writeAll(QFile::decodeName(path), content);
-        const TrashOutcome outcome = request.moveToTrash(path);
+        const TrashOutcome outcome = trashPath(request, path);
         QVERIFY2(outcome.moved, why(outcome).constData());
         QVERIFY(outcome.trashedName.size() + 10 <= 255);
         QVERIFY(outcome.trashedName.endsWith(".CR2"));

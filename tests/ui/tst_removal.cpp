@@ -434,7 +434,7 @@ void TestRemoval::races_data()
         const char *when = asked ? ", while asked" : "";
         for (const char *race :
              {"file replaced by a file", "file replaced by a link", "file replaced by a FIFO",
-              "RAW replaced by a link", "another card"})
+              "file replaced by a folder", "RAW replaced by a link", "another card"})
             // Once agreed, the folder is held open: the file agreed to goes
             // from wherever its folder went, and nothing else does.
             QTest::addRow("%s%s", race, when)
@@ -472,6 +472,9 @@ void TestRemoval::races()
         } else if (race == "file replaced by a FIFO") {
             QVERIFY(mkfifo(spare.constData(), 0644) == 0);
             QVERIFY(rename(spare.constData(), file.constData()) == 0);
+        } else if (race == "file replaced by a folder") {
+            QVERIFY(unlink(file.constData()) == 0);
+            QVERIFY(mkdir(file.constData(), 0755) == 0);
         } else if (race == "RAW replaced by a link") {
             QVERIFY(rename(raw.constData(), (raw + ".old").constData()) == 0);
             QVERIFY(symlink(outside.constData(), raw.constData()) == 0);
@@ -518,7 +521,11 @@ void TestRemoval::races()
     QCOMPARE(entriesOf(trashFiles()), QByteArrayList{});
     QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
     QCOMPARE(reasons().size(), 1);
-    QVERIFY2(reasons()[0].contains("扫描之后"), qPrintable(reasons()[0]));
+    // A folder found where the file was is never moved: as a folder, or as
+    // changed when it did not take the file's inode number.
+    QVERIFY2(reasons()[0].contains("扫描之后") ||
+                 (race == "file replaced by a folder" && reasons()[0].contains("文件夹")),
+             qPrintable(reasons()[0]));
     QCOMPARE(status(), QString("没有文件移到回收站，\r原因见报告。"));
 }
 
