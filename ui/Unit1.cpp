@@ -283,36 +283,18 @@ void TForm1::holdInput(bool hold)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_inputHeld || !watched->isWidgetType() ||
+    if (!m_inputHeld || !isUserInput(event->type()) || !watched->isWidgetType() ||
         static_cast<QWidget *>(watched)->window() != this)
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_controller->stop();
-            return true;
-        }
-        [[fallthrough]];
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Drop:
-    case QEvent::InputMethod:
-        // The scan button stops a scan or a plan (the moves stop from their dialog).
-        if (watched == ui->Button1 && m_controller->state() != ShootController::State::Moving)
-            return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_controller->stop();
         return true;
-    default:
-        return QWidget::eventFilter(watched, event);
     }
+    // The scan button stops a scan or a plan (the moves stop from their dialog).
+    if (watched == ui->Button1 && m_controller->state() != ShootController::State::Moving)
+        return QWidget::eventFilter(watched, event);
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

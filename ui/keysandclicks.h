@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QEvent>
 #include <QList>
 #include <QObject>
 
@@ -9,6 +10,10 @@
 class QPushButton;
 class QRadioButton;
 class QWidget;
+
+// Whether an event is the user's input (a key, a click, a touch, a drop…):
+// what a window holds back while it waits.
+bool isUserInput(QEvent::Type type);
 
 // Each of these watches the controls it is given from the moment it is made
 // until it goes; whoever owns it lets it go before those controls.

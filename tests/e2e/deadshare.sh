@@ -28,14 +28,34 @@ echo raw >"$shoot/IMG_1.CR2"
 echo jpg >"$shoot/IMG_2.JPG"
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$shoot" >"$work/bin/Vantorel.ini"
 
+# Every thread of the server stopped (a loaded machine takes a moment).
+stop_server() {
+    kill -STOP "$server"
+    for _ in $(seq 50); do
+        ! grep -qv '^T$' <(for t in /proc/"$server"/task/*/stat; do sed 's/.*) \(.\).*/\1/' "$t"; done) && break
+        sleep 0.1
+    done
+}
+# A scan toggles the delete button (as the original does): on a loaded
+# machine a stop may come after the stopped scan had finished, so a second
+# scan may be needed to arm it. Scans until 删 吧 asks.
+ask_removal() {
+    dialog=
+    for _ in 1 2; do
+        click 729 52
+        for _ in $(seq 20); do
+            click 917 52
+            dialog=$(windows | grep -v -x "$window" | head -n 1)
+            [ -n "$dialog" ] && break
+        done
+        [ -n "$dialog" ] && break
+    done
+    [ -n "$dialog" ] || fail "no confirmation appeared ($1)"
+}
+
 start_x
 start_app
-kill -STOP "$server"
-# Every thread of the server stopped (a loaded machine takes a moment).
-for _ in $(seq 50); do
-    ! grep -qv '^T$' <(for t in /proc/"$server"/task/*/stat; do sed 's/.*) \(.\).*/\1/' "$t"; done) && break
-    sleep 0.1
-done
+stop_server
 click 729 52    # Button1 " 删了哦！": the scan now waits for the card
 sleep 1.5
 # The window's thread waits for its events, not for the card.
@@ -51,30 +71,10 @@ click 917 52
 [ -z "$(windows | grep -v -x "$window")" ] || fail "the delete button asked after a stopped scan"
 
 kill -CONT "$server"
-# A scan toggles the delete button (as the original does): on a loaded
-# machine the stop may come after the stopped scan had finished, so a
-# second scan may be needed to arm it.
-dialog=
-for _ in 1 2; do
-    click 729 52
-    for _ in $(seq 20); do
-        click 917 52
-        dialog=$(windows | grep -v -x "$window" | head -n 1)
-        [ -n "$dialog" ] && break
-    done
-    [ -n "$dialog" ] && break
-done
-[ -n "$dialog" ] || fail "no confirmation appeared after the server answered again"
+ask_removal "after the server answered again"
 answer Escape
 [ -f "$shoot/IMG_1.CR2" ] || fail "the RAW file moved although the answer was no"
 
-stop_server() {
-    kill -STOP "$server"
-    for _ in $(seq 50); do
-        ! grep -qv '^T$' <(for t in /proc/"$server"/task/*/stat; do sed 's/.*) \(.\).*/\1/' "$t"; done) && break
-        sleep 0.1
-    done
-}
 window_thread_free() {
     local state
     state=$(cat "/proc/$app_pid/task/$app_pid/wchan" 2>/dev/null)
@@ -82,19 +82,9 @@ window_thread_free() {
         *fuse* | *request_wait* | "") fail "the window's thread waits in '$state' during the moves" ;;
     esac
 }
-# Scans (a scan toggles the delete button) until 删 吧 asks, then says yes.
+# Scans until 删 吧 asks, then says yes.
 remove_all() {
-    dialog=
-    for _ in 1 2; do
-        click 729 52
-        for _ in $(seq 20); do
-            click 917 52
-            dialog=$(windows | grep -v -x "$window" | head -n 1)
-            [ -n "$dialog" ] && break
-        done
-        [ -n "$dialog" ] && break
-    done
-    [ -n "$dialog" ] || fail "no confirmation appeared before the moves"
+    ask_removal "before the moves"
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 }
