@@ -511,6 +511,7 @@ int main(int argc, char *argv[])
                 return RemovalAnswer::No;
             }
             void progress(int, int, bool) override {}
+            void stopping() override {}
             void progressEnded() override {}
             void reportNotMoved(int, const QList<NotMoved> &) override {}
         } refuse;

@@ -253,6 +253,7 @@ void TForm1::wireController()
     connect(jobs, &ShootController::moving, this, [this](int done, int total, bool answering) {
         m_dialogs->progress(done, total, answering);
     });
+    connect(jobs, &ShootController::stoppingMoves, this, [this] { m_dialogs->stopping(); });
     connect(jobs, &ShootController::removalEnded, this,
             [this](const LineList &lines, const RemovalResult &result) {
                 guarded([&] { removalEnded(lines, result); });
@@ -260,9 +261,12 @@ void TForm1::wireController()
     connect(jobs, &ShootController::failed, this,
             [this](const Failure &failure, const QString &what) {
                 m_dialogs->progressEnded();
-                // A scan that failed leaves 删 吧 as its press left it.
+                // A scan that failed leaves 删 吧 as its press left it; after
+                // a removal that failed, the focus goes back where it was.
                 if (!m_scan)
                     ui->Button2->setEnabled(m_armedAfterScan);
+                else
+                    refocusAfter(ui->Button2);
                 if (failure.problem == Problem::None)
                     m_errors->showError(what);
                 else if (failure.problem != Problem::NotAnswering)

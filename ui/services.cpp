@@ -2,6 +2,7 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -55,10 +56,32 @@ RemovalAnswer QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
                                                                          : RemovalAnswer::No;
 }
 
+namespace
+{
+
+// Closed by its title bar, or Esc, it stops the moves as 取消 does, and stays up
+// (a dialog hidden while the card holds the file being moved would leave a
+// window that takes no input and says nothing).
+class MovesProgress : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { emit canceled(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        emit canceled();
+    }
+};
+
+} // namespace
+
 void QtRemovalDialogs::progress(int done, int total, bool answering)
 {
     if (!m_progress) {
-        m_progress = new QProgressDialog(
+        m_progress = new MovesProgress(
             movingText(), QCoreApplication::translate("Vantorel", "取消"), 0, total, m_window);
         m_progress->setWindowTitle(QStringLiteral("Vantorel"));
         // Not modal to Qt: a modal progress dialog runs the event loop inside
@@ -69,10 +92,6 @@ void QtRemovalDialogs::progress(int done, int total, bool answering)
         // Shows itself only when the run looks like lasting longer than this.
         m_progress->setMinimumDuration(500);
         QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] {
-            // It stays up, saying so, until the file being moved is.
-            m_progress->show();
-            m_progress->setLabelText(movesStoppingText());
-            m_stopping = true;
             if (onCancel)
                 onCancel();
         });
@@ -83,6 +102,16 @@ void QtRemovalDialogs::progress(int done, int total, bool answering)
         m_progress->setLabelText(answering ? movingText() : movesNotAnsweringText());
     if (!answering)
         m_progress->show();
+}
+
+void QtRemovalDialogs::stopping()
+{
+    m_stopping = true;
+    if (!m_progress)
+        return;
+    // It stays up, saying so, until the file being moved has moved.
+    m_progress->show();
+    m_progress->setLabelText(movesStoppingText());
 }
 
 void QtRemovalDialogs::progressEnded()

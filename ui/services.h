@@ -39,6 +39,9 @@ public:
     // has not answered for seconds. The dialog calls onCancel when the user
     // stops the moves.
     virtual void progress(int done, int total, bool answering) = 0;
+    // The user stopped the moves (by the dialog, Esc or closing the window):
+    // they end after the file being moved.
+    virtual void stopping() = 0;
     // The moves are over (or never began).
     virtual void progressEnded() = 0;
     // After the moves: how many files went to the trash, then what stayed and why.
@@ -67,6 +70,7 @@ public:
     ~QtRemovalDialogs() override;
     RemovalAnswer confirmRemoval(const RemovalSummary &summary) override;
     void progress(int done, int total, bool answering) override;
+    void stopping() override;
     void progressEnded() override;
     void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
 

@@ -101,6 +101,8 @@ void ShootController::setState(State state)
 
 void ShootController::startScan(const QString &folder, const QString &type)
 {
+    if (m_removal)
+        return; // a removal keeps its scan until it has ended
     forgetScan();
     const quint64 job = ++m_job;
     setState(State::Scanning);
@@ -138,7 +140,9 @@ void ShootController::scanned(quint64 job, std::shared_ptr<ShootScan> scan, cons
 
 void ShootController::forgetScan()
 {
-    if (m_state == State::Scanning || m_state == State::Planning)
+    if (m_removal)
+        return; // a removal keeps its scan until it has ended
+    if (m_state == State::Scanning)
         ++m_job;
     ++m_generation;
     m_typed.clear();
@@ -309,9 +313,9 @@ void ShootController::answer(RemovalAnswer answer)
                             self->m_silentTimer.start(NotAnsweringAfterMs);
                             emit self->moving(progress->done, progress->total, true);
                         });
-                    if (beforeEachMove && done < total && !beforeEachMove(done))
+                    if (progress->stop)
                         return false;
-                    return !progress->stop;
+                    return !beforeEachMove || done >= total || beforeEachMove(done);
                 });
             },
             &failure, &what);
@@ -378,6 +382,7 @@ void ShootController::stop()
     }
     case State::Moving:
         m_progress->stop = true;
+        emit stoppingMoves();
         break;
     default:
         break;

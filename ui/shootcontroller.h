@@ -55,7 +55,8 @@ public:
     // shot (lines typed or changed); typedLooked() tells.
     void lookAt(const QList<qsizetype> &entries);
     // Plans the removal of these lines of the pending list; then asks for a
-    // confirmation (confirmationNeeded) or ends at once (removalEnded).
+    // confirmation (confirmationNeeded) or ends at once (removalEnded). While
+    // a removal goes on, its scan is neither forgotten nor replaced.
     void startRemoval(const LineList &lines);
     // The user's answer to the confirmation.
     void answer(RemovalAnswer answer);
@@ -88,6 +89,8 @@ signals:
     // The moves so far; `answering`: false when the volume has not answered
     // for 5 s.
     void moving(int done, int total, bool answering);
+    // The moves were stopped: they end after the file being moved.
+    void stoppingMoves();
     void removalEnded(const LineList &lines, const RemovalResult &result);
     // A job failed in a way no state tells: `what` where `failure` has no problem.
     void failed(const Failure &failure, const QString &what);

@@ -32,6 +32,7 @@ public:
         progressShown = true;
         notAnsweringShown = notAnsweringShown || !answering;
     }
+    void stopping() override { stoppingShown = true; }
     void progressEnded() override {}
     void reportNotMoved(int moved, const QList<NotMoved> &items) override
     {
@@ -52,6 +53,7 @@ public:
     QList<int> reportedMoved; // per report: the files it says went to the trash
     bool progressShown = false;
     bool notAnsweringShown = false; // the progress said the volume does not answer
+    bool stoppingShown = false;     // and that the moves were stopped
 };
 
 // The window, with the path list it hands to the trash recorded.

@@ -364,7 +364,11 @@ void TestDialogs::progressOfTheMoves()
     window.show();
     QtRemovalDialogs dialogs(&window);
     int cancels = 0;
-    dialogs.onCancel = [&] { ++cancels; };
+    // As the window's moves answer a stop.
+    dialogs.onCancel = [&] {
+        ++cancels;
+        dialogs.stopping();
+    };
     auto shown = [&]() -> QProgressDialog * { return window.findChild<QProgressDialog *>(); };
 
     dialogs.progress(0, 10, true);
@@ -385,9 +389,22 @@ void TestDialogs::progressOfTheMoves()
     QCOMPARE(shown()->labelText(), movesStoppingText());
     dialogs.progress(5, 10, false);
     QCOMPARE(shown()->labelText(), movesStoppingText());
-
     dialogs.progressEnded();
     QVERIFY(!shown());
+
+    // Its title bar's close and Esc stop the moves as 取消 does; it stays up.
+    for (const bool escape : {false, true}) {
+        dialogs.progress(0, 2, false);
+        QCOMPARE(shown()->labelText(), movesNotAnsweringText());
+        if (escape)
+            QTest::keyClick(shown(), Qt::Key_Escape);
+        else
+            shown()->close();
+        QCOMPARE(cancels, escape ? 3 : 2);
+        QVERIFY(shown()->isVisible());
+        QCOMPARE(shown()->labelText(), movesStoppingText());
+        dialogs.progressEnded();
+    }
     // A new run starts afresh.
     dialogs.progress(0, 2, true);
     QCOMPARE(shown()->labelText(), movingText());

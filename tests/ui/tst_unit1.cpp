@@ -2070,6 +2070,7 @@ void TestUnit1::movesOnACardThatStopsAnswering()
         QVERIFY(closing.elapsed() < ShootController::NotAnsweringAfterMs + 3000);
         m_form.reset(); // gone while its moves are held by the card
     }
+    QVERIFY(m_dialogs.stoppingShown); // whichever way, the progress says so
     QTest::qWait(300);
     QVERIFY(kill(pid, SIGCONT) == 0);
     ticker.stop();
