@@ -202,6 +202,9 @@ void pressAndWait(TForm1 &form, const char *button)
         if (!jobs->busy())
             loop.quit();
     });
+    // The remembered folder first: a press while it opens would stop that.
+    if (jobs->busy())
+        loop.exec();
     form.findChild<QPushButton *>(QString::fromLatin1(button))->click();
     if (jobs->busy())
         loop.exec();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 
-#include "busywait.h"
 #include "ui_Unit1.h"
 
 #include "displayname.h"
@@ -43,21 +42,6 @@ int BufferFileCount = 0;
 
 const QColor TForm1::ScanColor(255, 0, 0);
 const QColor TForm1::RemovalColor(0, 128, 0);
-
-namespace
-{
-
-// Whether a path is a folder; nothing when it does not answer.
-std::optional<bool> isFolder(const QString &path)
-{
-    const QByteArray bytes = nameFromDisplay(path);
-    return BusyWait::instance().run<bool>(path, [bytes] {
-        struct stat st;
-        return stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    });
-}
-
-} // namespace
 
 TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), m_layout(this, *ui)
@@ -173,32 +157,15 @@ void TForm1::wireEvents()
 
     // Opening a folder is a click that changes the folder: it is remembered
     // as the shared click remembers the folder it sees.
-    auto open = [this](const QString &folder) {
-        guarded([&] {
-            ui->DirectoryListBox1->setDirectory(folder);
-            m_wantedFolder.clear();
-            FileListBox1Click();
-        });
-    };
+    auto open = [this](const QString &folder) { openFolder(folder, OpenFor::User); };
     connect(ui->DriveComboBox1, &DriveComboBox::Change, this, open);
     connect(ui->DirectoryListBox1, &DirectoryListBox::openRequested, this, open);
     connect(ui->DriveComboBox1, &DriveComboBox::mountsChanged, this, &TForm1::mountsChanged);
     connect(ui->DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
-            [this](const QString &folder) {
-                ui->FileListBox1->setDirectory(folder);
-                ui->DriveComboBox1->noteDirectory(folder);
-            });
-    ui->FileListBox1->setDirectory(ui->DirectoryListBox1->directory());
+            [this](const QString &folder) { ui->DriveComboBox1->noteDirectory(folder); });
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { guarded([this] { Button1Click(); }); });
-    // A wait for a folder: told after a moment, and stopped by the scan button or Esc.
-    BusyWait &wait = BusyWait::instance();
-    wait.setStopControl(ui->Button1);
-    connect(&wait, &BusyWait::busyChanged, this, [this](bool busy) { showBusy(busy); });
-    connect(&wait, &BusyWait::notAnswering, this,
-            [this] { setStatus(ScanColor, notAnsweringStatus()); });
-    connect(&wait, &BusyWait::stopped, this, [this] { setStatus(ScanColor, stoppedStatus()); });
     connect(ui->Button2, &QPushButton::clicked, this,
             [this] { guarded([this] { Button2Click(); }); });
 
@@ -231,12 +198,14 @@ void TForm1::wireController()
     connect(jobs, &ShootController::waitingLong, this, [this](bool waiting) { showBusy(waiting); });
     connect(jobs, &ShootController::notAnswering, this,
             [this] { setStatus(ScanColor, notAnsweringStatus()); });
-    connect(jobs, &ShootController::stopped, this, [this] {
+    connect(jobs, &ShootController::stopped, this, [this](ShootController::State what) {
         // A scan stopped leaves 删 吧 as its press left it; a plan stopped, as it was.
-        if (!m_scan)
+        if (what == ShootController::State::Scanning)
             ui->Button2->setEnabled(m_armedAfterScan);
         setStatus(ScanColor, stoppedStatus());
     });
+    connect(jobs, &ShootController::folderOpened, this, &TForm1::folderOpened);
+    connect(jobs, &ShootController::folderNotOpened, this, &TForm1::folderNotOpened);
     connect(jobs, &ShootController::scanEnded, this, [this] { guarded([this] { scanEnded(); }); });
     connect(jobs, &ShootController::scanFailed, this, &TForm1::scanFailed);
     connect(jobs, &ShootController::looksEnded, this, &TForm1::looksEnded);
@@ -493,10 +462,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 void TForm1::Button1Click()
 {
     // While a folder is waited for, the button stops the wait.
-    if (BusyWait::instance().busy()) {
-        BusyWait::instance().stop();
-        return;
-    }
+    // While a folder is waited for, the button stops the wait.
     if (m_controller->busy()) {
         m_controller->stop();
         return;
@@ -743,21 +709,68 @@ void TForm1::restoreSettings()
             ui->ComboBox1->setCurrentText(FileType);
         choice->setChecked(true);
     }
-    openNearest(stored.folder + u'/');
+    openFolder(stored.folder + u'/', OpenFor::Restore);
 }
 
-bool TForm1::openGivenFolder(const QByteArray &folder)
+void TForm1::openGivenFolder(const QByteArray &folder)
 {
-    try {
-        ui->DirectoryListBox1->setDirectory(displayName(folder));
-    } catch (const PlatformError &) {
-        setStatus(ScanColor, givenFolderNotOpenedStatus());
-        ui->Label1->setToolTip(plainToolTip(displayName(folder)));
-        return false;
+    openFolder(displayName(folder), OpenFor::Given);
+}
+
+void TForm1::openFolder(const QString &folder, OpenFor why)
+{
+    m_openFor = why;
+    m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
+                             why == OpenFor::Restore || why == OpenFor::Gone);
+}
+
+void TForm1::folderOpened(const QString &asked, const QString &folder,
+                          const QStringList &subfolders, const NameList &files)
+{
+    if (m_openFor == OpenFor::Gone && folder == asked)
+        return; // still there: the lists stay as they are
+    ui->DirectoryListBox1->showDirectory(folder, subfolders);
+    ui->FileListBox1->showFiles(folder, files);
+    switch (m_openFor) {
+    case OpenFor::User:
+    case OpenFor::Given:
+        // Opened by hand, or as if: the click that changes the folder, which
+        // remembers it.
+        m_wantedFolder.clear();
+        FileListBox1Click();
+        break;
+    case OpenFor::Gone:
+    case OpenFor::Restore:
+        // path1 stays as it was until the user clicks, so the shoot comes
+        // back with its card.
+        if (folder != asked)
+            m_wantedFolder = asked;
+        break;
+    case OpenFor::Wanted:
+        m_wantedFolder.clear();
+        break;
     }
-    m_wantedFolder.clear();
-    FileListBox1Click();
-    return true;
+}
+
+void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
+{
+    switch (m_openFor) {
+    case OpenFor::User:
+        m_errors->showError(describeFailure(failure));
+        break;
+    case OpenFor::Given:
+        setStatus(ScanColor, givenFolderNotOpenedStatus());
+        ui->Label1->setToolTip(plainToolTip(asked));
+        break;
+    case OpenFor::Wanted:
+        // Not back, or not readable after all: it is waited for still, and
+        // the folder shown is opened again, or what is left of its path.
+        openFolder(ui->DirectoryListBox1->directory(), OpenFor::Gone);
+        break;
+    case OpenFor::Restore:
+    case OpenFor::Gone:
+        break; // the home folder could not be opened either: the list stays
+    }
 }
 
 void TForm1::mountsChanged()
@@ -765,13 +778,10 @@ void TForm1::mountsChanged()
     // A card pulled out while its folder is shown: go to what is left of the
     // path, without a word.
     // Not in the middle of a wait: once it is over.
-    if (BusyWait::instance().busy() || m_controller->busy()) {
-        QTimer::singleShot(BusyWait::BusyAfterMs, this, &TForm1::mountsChanged);
+    if (m_controller->busy()) {
+        QTimer::singleShot(ShootController::BusyAfterMs, this, &TForm1::mountsChanged);
         return;
     }
-    const QString folder = ui->DirectoryListBox1->directory();
-    if (isFolder(folder) == false)
-        guarded([&] { openNearest(folder); });
     // Files of a volume that is gone cannot be moved: say so at once, not
     // only when the user presses the button.
     if (m_scan && !m_volumeGoneTold && !isMounted(m_scan->raw.mountId)) {
@@ -781,36 +791,11 @@ void TForm1::mountsChanged()
         if (!m_removalTold)
             setStatus(ScanColor, volumeGoneStatus());
     }
-    // The card of the folder wanted is back: open it, as if it had always been there.
-    if (!m_wantedFolder.isEmpty() && isFolder(m_wantedFolder) == true) {
-        const QString wanted = std::exchange(m_wantedFolder, QString());
-        try {
-            ui->DirectoryListBox1->setDirectory(wanted);
-        } catch (const PlatformError &) {
-            // Not readable after all: stay where the list is.
-        }
-    }
-}
-
-void TForm1::openNearest(const QString &folder)
-{
-    // A card that is not in, a folder since removed: open what is left of
-    // the path, else the home folder, without a word. path1 stays as it was
-    // until the user clicks, so the shoot comes back with the card.
-    QString path = folder;
-    for (;;) {
-        try {
-            ui->DirectoryListBox1->setDirectory(path);
-            if (path != folder)
-                m_wantedFolder = QDir::cleanPath(folder);
-            return;
-        } catch (const PlatformError &) {
-        }
-        const QString clean = QDir::cleanPath(path);
-        const qsizetype slash = clean.lastIndexOf(u'/');
-        if (clean == u"/" || slash < 0)
-            break;
-        path = slash == 0 ? QStringLiteral("/") : clean.left(slash);
-    }
-    ui->DirectoryListBox1->setDirectory(displayName(QFile::encodeName(QDir::homePath())));
+    // The card of the folder wanted is back: open it, as if it had always
+    // been there. Else the folder shown is opened again, or what is left of
+    // its path where its card went.
+    if (!m_wantedFolder.isEmpty())
+        openFolder(m_wantedFolder, OpenFor::Wanted);
+    else
+        openFolder(ui->DirectoryListBox1->directory(), OpenFor::Gone);
 }

@@ -73,8 +73,8 @@ public:
 
     // A folder named on the command line (its bytes, as given): opened as if
     // by hand, and so remembered. One that cannot be opened leaves the folder
-    // open that was, and the status says so. False then.
-    bool openGivenFolder(const QByteArray &folder);
+    // open that was, and the status says so.
+    void openGivenFolder(const QByteArray &folder);
 
     void setVisible(bool visible) override;
 
@@ -108,7 +108,18 @@ private:
     QRadioButton *choiceFor(const QString &token) const;
     void chooseType(const QString &token);
     void restoreSettings();
-    void openNearest(const QString &folder);
+    // Why a folder is opened: what its opening, or failing, does after.
+    enum class OpenFor {
+        User,    // opened by hand: remembered; a failure is told
+        Given,   // named on the command line: the same, told in the status
+        Restore, // the remembered folder at the start, or the nearest that opens
+        Gone,    // after a mount or unmount: the folder shown, or the nearest
+        Wanted,  // the folder of a card that was not in, when it may be back
+    };
+    void openFolder(const QString &folder, OpenFor why);
+    void folderOpened(const QString &asked, const QString &folder, const QStringList &subfolders,
+                      const NameList &files);
+    void folderNotOpened(const QString &asked, const Failure &failure);
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();
     void refocusAfter(QWidget *pressed);
@@ -155,6 +166,7 @@ private:
     std::unique_ptr<SettingsSession> m_settings;
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
+    OpenFor m_openFor = OpenFor::User;
     bool m_volumeGoneTold = false;
     bool m_removalTold = false; // the red line reports a removal from this scan
     // While a folder is waited for: what the status and the scan button said before.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filecontrols.h"
 
-#include "busywait.h"
 #include "plaintext.h"
 
 #include "displayname.h"
@@ -308,7 +307,7 @@ QString DirectoryListBox::rowPath(int row) const
     return it ? it->data(Qt::UserRole).toString() : QString();
 }
 
-void DirectoryListBox::setDirectory(const QString &path)
+QString DirectoryListBox::cleanFolder(const QString &path)
 {
     // Paths are shown text (see displayname.h): a relative one is taken from
     // the process's folder, read as bytes.
@@ -317,28 +316,14 @@ void DirectoryListBox::setDirectory(const QString &path)
         char cwd[PATH_MAX];
         absolute = (getcwd(cwd, sizeof cwd) ? displayName(cwd) : QString()) + u'/' + absolute;
     }
-    QString clean = QDir::cleanPath(absolute);
-    if (clean.isEmpty())
-        clean = QStringLiteral("/");
-    const QByteArray bytes = nameFromDisplay(clean);
-    // Opened and listed in one go off the window's thread: a share that
-    // stopped answering holds up the work, not the window.
-    struct Opened {
-        int error = 0;
-        QStringList subfolders;
-    };
-    const std::optional<Opened> opened =
-        BusyWait::instance().run<Opened>(clean, [bytes, clean]() -> Opened {
-            if (!UniqueDir(opendir(bytes.constData())))
-                return {errno, {}};
-            return {0, listSubfolders(clean)};
-        });
-    if (!opened)
-        throw PlatformError(Failure{Problem::NotAnswering, 0, bytes, -1});
-    if (opened->error)
-        throw PlatformError(Failure{Problem::FolderNotOpened, opened->error, bytes, -1});
-    m_directory = clean;
-    m_listed = {clean, opened->subfolders};
+    const QString clean = QDir::cleanPath(absolute);
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
+void DirectoryListBox::showDirectory(const QString &folder, const QStringList &subfolders)
+{
+    m_directory = folder;
+    m_listed = {folder, subfolders};
     m_filler.request();
     emit directoryChanged(m_directory);
 }
@@ -371,20 +356,9 @@ void DirectoryListBox::fill()
         addRow(openIcon, ++depth, part, path);
     }
     const int currentRow = count() - 1;
-    // Listed when the folder was opened, else now (off the window's thread).
-    QStringList subfolders;
-    if (m_listed.first == m_directory) {
-        subfolders = std::exchange(m_listed, {}).second;
-    } else {
-        const QString folder = m_directory;
-        try {
-            subfolders = BusyWait::instance()
-                             .run<QStringList>(folder, [folder] { return listSubfolders(folder); })
-                             .value_or(QStringList());
-        } catch (const PlatformError &) {
-            // A folder read part-way shows none of its subfolders, never some.
-        }
-    }
+    // As listed when the folder was opened; a folder shown before any was
+    // opened (the process's own, until the remembered one is) shows none.
+    const QStringList subfolders = m_listed.first == m_directory ? m_listed.second : QStringList();
     for (const QString &name : subfolders) {
         if (!name.startsWith(u'.'))
             addRow(closedIcon, depth + 1, name, joinPath(m_directory, name));
@@ -465,48 +439,17 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
     });
 }
 
-void FileListBox::setMask(const QString &mask)
-{
-    m_mask = mask;
-    m_filler.request();
-}
-
-void FileListBox::setDirectory(const QString &folder)
+void FileListBox::showFiles(const QString &folder, NameList names)
 {
     m_directory = folder;
-    m_filler.request();
-}
-
-QStringList FileListBox::items()
-{
-    m_filler.now();
-    return m_model.names();
-}
-
-void FileListBox::showEvent(QShowEvent *event)
-{
-    m_filler.shown();
-    QListView::showEvent(event);
-}
-
-void FileListBox::fill()
-{
     m_filling = true;
-    NameList names;
-    if (!m_directory.isEmpty()) {
-        const QString pattern = joinPath(m_directory, m_mask);
-        try {
-            names =
-                BusyWait::instance()
-                    .run<NameList>(m_directory, [pattern] { return listFilesByPattern(pattern); })
-                    .value_or(NameList());
-        } catch (const PlatformError &) {
-            // A folder read part-way shows none of its files, never some;
-            // the scan of it says why.
-        }
-    }
     m_model.setNames(std::move(names));
     m_filling = false;
+}
+
+QStringList FileListBox::items() const
+{
+    return m_model.names();
 }
 
 // ----------------------------------------------------------------------- TLabel

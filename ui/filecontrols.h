@@ -16,7 +16,7 @@
 // The three linked file controls of the window and the small controls the
 // window is laid out with. None of them throws into Qt's event dispatch: a
 // request that may fail (opening a folder) is handed to the owner as a signal,
-// and the owner calls setDirectory() where it can catch the failure.
+// and the owner opens it off the window's thread and shows what it found.
 
 // Fills a control when it is first shown, or at once while it is visible: the
 // window opens the remembered folder before it shows, and listing the start
@@ -128,10 +128,11 @@ public:
 
     QString directory() const { return m_directory; }
 
-    // Opens a folder. "X/" is "X", "//" is "/", a relative path is taken from
-    // the process's current folder. Throws PlatformError when the folder
-    // cannot be opened; the list then stays as it was.
-    void setDirectory(const QString &path);
+    // A folder as the list opens it: "X/" is "X", "//" is "/", a relative
+    // path is taken from the process's current folder.
+    static QString cleanFolder(const QString &path);
+    // Shows a folder that was opened, with its subfolders as listed then.
+    void showDirectory(const QString &folder, const QStringList &subfolders);
 
     // The folder a row stands for.
     QString rowPath(int row) const;
@@ -178,26 +179,22 @@ class FileListBox : public QListView
 public:
     explicit FileListBox(QWidget *parent = nullptr);
 
+    // The files the window lists here, by the window's mask.
     QString mask() const { return m_mask; }
-    void setMask(const QString &mask);
+    void setMask(const QString &mask) { m_mask = mask; }
     QString directory() const { return m_directory; }
-    void setDirectory(const QString &folder);
-    QStringList items();
+    // Shows a folder's files as they were listed when it was opened.
+    void showFiles(const QString &folder, NameList names);
+    QStringList items() const;
 
 signals:
     void Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void fill();
-
     NameListModel m_model;
     QString m_mask = QStringLiteral("*");
     QString m_directory;
     bool m_filling = false;
-    FillWhenShown m_filler{this, [this] { fill(); }};
 };
 
 // A label whose caption may hold carriage returns, drawn as line breaks, and

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shootcontroller.h"
 
+#include "displayname.h"
+#include "folderlisting.h"
 #include "jobs.h"
+#include "posixfiles.h"
 #include "removal.h"
 #include "shootscan.h"
 #include "shotnote.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
 #include <malloc.h>
 
 // A removal as its thread and the controller share it: the scan outlives the
@@ -78,10 +86,21 @@ const ListedLooks *ShootController::looks() const
     return m_looksEnded ? m_looks.get() : nullptr;
 }
 
+namespace
+{
+
+bool waitedFor(ShootController::State state)
+{
+    return state == ShootController::State::Opening || state == ShootController::State::Scanning ||
+           state == ShootController::State::Planning;
+}
+
+} // namespace
+
 void ShootController::setState(State state)
 {
-    const bool waited = m_state == State::Scanning || m_state == State::Planning;
-    const bool waits = state == State::Scanning || state == State::Planning;
+    const bool waited = waitedFor(m_state);
+    const bool waits = waitedFor(state);
     m_state = state;
     if (waits && !waited) {
         m_busyTimer.start(BusyAfterMs);
@@ -97,6 +116,88 @@ void ShootController::setState(State state)
         emit waitingLong(false);
     }
     emit stateChanged(state);
+}
+
+// A folder opened: where it went (empty where none could be), and what it holds.
+struct ShootController::Opened {
+    QString asked;
+    QString folder;
+    QStringList subfolders;
+    NameList files;
+    Failure failure; // of the folder asked for
+    QString what;
+};
+
+void ShootController::openFolder(const QString &folder, const QString &mask, bool nearest)
+{
+    if (m_state != State::Idle && m_state != State::Listed)
+        return;
+    const quint64 job = ++m_job;
+    m_beforeOpening = m_state;
+    setState(State::Opening);
+    const bool started = runDetached([post = m_post, self = this, job, folder, mask, nearest] {
+        auto answer = std::make_shared<Opened>();
+        answer->asked = folder;
+        // A card that is not in, a folder since removed: what is left of the
+        // path, else the home folder.
+        QStringList tries{folder};
+        for (QString path = folder; nearest && path != u"/";) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash < 0)
+                break;
+            path = slash == 0 ? QStringLiteral("/") : path.left(slash);
+            tries.append(path);
+        }
+        if (nearest)
+            tries.append(displayName(QFile::encodeName(QDir::homePath())));
+        for (const QString &path : std::as_const(tries)) {
+            Failure failure;
+            catching(
+                [&] {
+                    const QByteArray bytes = nameFromDisplay(path);
+                    if (!UniqueDir(opendir(bytes.constData())))
+                        throw PlatformError(Failure{Problem::FolderNotOpened, errno, bytes, -1});
+                    answer->subfolders = listSubfolders(path);
+                },
+                &failure, &answer->what);
+            if (path == folder)
+                answer->failure = failure;
+            if (failure.problem == Problem::None && answer->what.isEmpty()) {
+                answer->folder = path;
+                break;
+            }
+        }
+        if (!answer->folder.isEmpty()) {
+            try {
+                answer->files = listFilesByPattern(joinPath(answer->folder, mask));
+            } catch (const PlatformError &) {
+                // A folder read part-way shows none of its files, never some;
+                // the scan of it says why.
+            }
+        }
+        post->post([self, job, answer] { self->opened(job, answer); });
+    });
+    if (!started) {
+        auto answer = std::make_shared<Opened>();
+        answer->asked = folder;
+        answer->what = QStringLiteral("no thread to open the folder");
+        opened(job, answer);
+    }
+}
+
+void ShootController::opened(quint64 job, const std::shared_ptr<Opened> &answer)
+{
+    if (job != m_job || m_state != State::Opening)
+        return;
+    setState(m_beforeOpening);
+    if (answer->folder.isEmpty()) {
+        if (!answer->what.isEmpty())
+            emit failed({}, answer->what);
+        else
+            emit folderNotOpened(answer->asked, answer->failure);
+        return;
+    }
+    emit folderOpened(answer->asked, answer->folder, answer->subfolders, answer->files);
 }
 
 void ShootController::startScan(const QString &folder, const QString &type)
@@ -363,10 +464,15 @@ void ShootController::endRemoval(const RemovalResult &result)
 void ShootController::stop()
 {
     switch (m_state) {
+    case State::Opening:
+        ++m_job;
+        setState(m_beforeOpening);
+        emit stopped(State::Opening);
+        break;
     case State::Scanning:
         ++m_job;
         setState(State::Idle);
-        emit stopped();
+        emit stopped(State::Scanning);
         break;
     case State::Planning: {
         // Stopped while the folder did not answer: as a no, nothing moves.
@@ -374,7 +480,7 @@ void ShootController::stop()
         const LineList lines = m_removal->lines;
         m_removal.reset();
         setState(State::Listed);
-        emit stopped();
+        emit stopped(State::Planning);
         RemovalResult result;
         result.asked = true;
         emit removalEnded(lines, result);

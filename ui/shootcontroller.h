@@ -17,12 +17,13 @@ struct ShootScan;
 class ListedLooks;
 class JobPost;
 
-// The work behind the window: the scan, the looks at the listed files, and
-// the removal, each a job on a thread of its own.
+// The work behind the window: opening a folder, the scan, the looks at the
+// listed files, and the removal, each a job on a thread of its own.
 //
 // Life cycle: Idle → Scanning → Listed (the looks run behind the list) →
 // Planning → Confirming → Moving → Listed again, or back to Idle when the
-// scan is forgotten. Each job hands its answer back by a signal on the
+// scan is forgotten. A folder opens (Opening) from Idle or Listed, and the
+// state goes back to where it was. Each job hands its answer back by a signal on the
 // window's thread. stop() gives up a scan or a plan at once (its answer, when
 // it comes, goes nowhere) and ends the moves after the file being moved. A job
 // held by a share that stopped answering is never waited for, not even to
@@ -32,22 +33,28 @@ class ShootController : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Idle, Scanning, Listed, Planning, Confirming, Moving };
+    enum class State { Idle, Opening, Scanning, Listed, Planning, Confirming, Moving };
 
     explicit ShootController(QObject *parent = nullptr);
     ~ShootController() override;
 
     State state() const { return m_state; }
-    // A job is running that the window waits for: a scan, a plan or the moves.
+    // A job is running that the window waits for: a folder opened, a scan, a
+    // plan or the moves.
     bool busy() const
     {
-        return m_state == State::Scanning || m_state == State::Planning || m_state == State::Moving;
+        return m_state == State::Opening || m_state == State::Scanning ||
+               m_state == State::Planning || m_state == State::Moving;
     }
     // The last scan, while it is listed.
     const std::shared_ptr<const ShootScan> &scan() const { return m_scan; }
     // The looks behind the list, once they have ended.
     const ListedLooks *looks() const;
 
+    // Opens a folder (made clean) and lists its subfolders and its files
+    // that match `mask`. `nearest`: where it cannot be opened, the nearest
+    // folder above it that can, else the home folder.
+    void openFolder(const QString &folder, const QString &mask, bool nearest = false);
     // A new scan of `folder` for `type`; the last one is forgotten first.
     void startScan(const QString &folder, const QString &type);
     void forgetScan();
@@ -75,12 +82,17 @@ public:
 
 signals:
     void stateChanged(ShootController::State state);
-    // A scan or a plan has gone on for 300 ms (true), or has ended after that (false).
+    // A folder opened, a scan or a plan has gone on for 300 ms (true), or has
+    // ended after that (false).
     void waitingLong(bool waiting);
     // A scan or a plan has had no answer for 5 s.
     void notAnswering();
-    // A scan or a plan given up by stop().
-    void stopped();
+    // One of them given up by stop(): `what`, the state it was in.
+    void stopped(ShootController::State what);
+    // `asked` opened as `folder` (another where nearest), with what it holds.
+    void folderOpened(const QString &asked, const QString &folder, const QStringList &subfolders,
+                      const NameList &files);
+    void folderNotOpened(const QString &asked, const Failure &failure);
     void scanEnded(); // listed: scan() is it
     void scanFailed(const Failure &failure);
     void looksEnded();
@@ -104,12 +116,15 @@ private:
     void lookAtTyped();
     void scanned(quint64 job, std::shared_ptr<ShootScan> scan, const Failure &failure,
                  const QString &what);
+    struct Opened;
+    void opened(quint64 job, const std::shared_ptr<Opened> &opened);
     void planned(quint64 job, const Failure &failure, const QString &what);
     void moved(quint64 job, bool finished, const Failure &failure, const QString &what);
     void endRemoval(const RemovalResult &result);
 
     std::shared_ptr<JobPost> m_post;
     State m_state = State::Idle;
+    State m_beforeOpening = State::Idle;
     quint64 m_job = 0;        // the scan or removal running; an answer of another goes nowhere
     quint64 m_generation = 0; // of the scan listed: looks at a forgotten one go nowhere
     std::shared_ptr<const ShootScan> m_scan;

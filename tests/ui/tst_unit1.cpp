@@ -934,11 +934,13 @@ void TestUnit1::folderListOpensOnDoubleClickOrEnter()
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, day2);
     QCOMPARE(folders->directory(), m_shoot);
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, day2);
+    QVERIFY(jobsEnded());
     QCOMPARE(folders->directory(), m_shoot + "/day2");
     QCOMPARE(files->items(), QStringList{"B.jpg"});
 
     folders->setCurrentRow(depth);
     QTest::keyClick(folders, Qt::Key_Return);
+    QVERIFY(jobsEnded());
     QCOMPARE(folders->directory(), m_shoot);
     QCOMPARE(files->items(), QStringList{"IMG_1.JPG"});
 
@@ -946,6 +948,7 @@ void TestUnit1::folderListOpensOnDoubleClickOrEnter()
     QVERIFY(QDir(m_shoot + "/day2").removeRecursively());
     folders->setCurrentRow(depth + 1);
     QTest::keyClick(folders, Qt::Key_Return);
+    QVERIFY(jobsEnded());
     QCOMPARE(m_errors.messages.size(), 1);
     QVERIFY(m_errors.messages[0].contains(m_shoot + "/day2"));
     QCOMPARE(folders->directory(), m_shoot);
@@ -974,7 +977,7 @@ void TestUnit1::folderRowsOpenTheirOwnFolder()
     auto *list = child<DirectoryListBox>("DirectoryListBox1");
     QStringList opened;
     for (const QByteArray &folder : folders) {
-        list->setDirectory(displayName(root));
+        openFolder(displayName(root));
         int row = -1;
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->text().trimmed() == displayName(folder))
@@ -983,6 +986,7 @@ void TestUnit1::folderRowsOpenTheirOwnFolder()
         QVERIFY2(row >= 0, folder.toHex().constData());
         list->setCurrentRow(row);
         QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(jobsEnded());
         QCOMPARE(nameFromDisplay(list->directory()), root + "/" + folder);
         scan();
         QCOMPARE(pending(), QStringList{QString::fromLatin1(folder.toHex()) + ".CR2"});
@@ -1001,22 +1005,26 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
     drives->noteDirectory(folders->directory());
     QCOMPARE(drives->currentData().toString(), volume);
 
-    folders->setDirectory("/");
+    openFolder("/");
     QCOMPARE(drives->currentData().toString(), QString("/"));
     emit drives->activated(drives->findData(volume));
+    QVERIFY(jobsEnded());
     // The list moved to the volume's last folder, and that folder is remembered.
     QCOMPARE(folders->directory(), m_shoot);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), m_shoot);
 
     emit drives->activated(drives->findData("/"));
+    QVERIFY(jobsEnded());
     QCOMPARE(folders->directory(), QString("/"));
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", {}), QString("/"));
 
     // The system's volume opens at its top, never at a folder seen there
     // before (such as the folder the program was started from).
-    folders->setDirectory("/usr");
+    openFolder("/usr");
     emit drives->activated(drives->findData(volume));
+    QVERIFY(jobsEnded());
     emit drives->activated(drives->findData("/"));
+    QVERIFY(jobsEnded());
     QCOMPARE(folders->directory(), QString("/"));
 }
 
@@ -1098,7 +1106,7 @@ void TestUnit1::cardsComeAndGo()
 
     QVERIFY(QDir().mkpath(card.path() + "/DCIM/100CANON"));
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
-    folders->setDirectory(card.path() + "/DCIM/100CANON");
+    openFolder(card.path() + "/DCIM/100CANON");
     QVERIFY(QProcess::execute("umount", {card.path()}) == 0);
     unmount.dismiss();
     QTRY_VERIFY_WITH_TIMEOUT(!drives->volumes().contains(card.path()), 5000);
@@ -1133,7 +1141,8 @@ void TestUnit1::folderGivenOnTheCommandLine()
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
 
     const QByteArray path = root + "/" + given;
-    QCOMPARE(m_form->openGivenFolder(path), opened);
+    m_form->openGivenFolder(path);
+    QVERIFY(jobsEnded());
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     const QString remembered = IniFile(m_ini).ReadString("Setting", "path1", QString());
     if (opened) {
@@ -1642,14 +1651,9 @@ void TestUnit1::longFolderPath()
     }
     close(parent);
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
-    try {
-        folders->setDirectory(tooDeep);
-        QFAIL("a folder no call can open was opened");
-    } catch (const PlatformError &error) {
-        QCOMPARE(error.failure().error, ENAMETOOLONG);
-        QVERIFY2(describeFailure(error.failure()).contains("路径太长"),
-                 qPrintable(describeFailure(error.failure())));
-    }
+    openFolder(tooDeep);
+    QCOMPARE(m_errors.messages.size(), 1);
+    QVERIFY2(m_errors.messages[0].contains("路径太长"), qPrintable(m_errors.messages[0]));
     QCOMPARE(folders->directory(), deep);
 }
 
@@ -2244,7 +2248,7 @@ void TestUnit1::settingsSavedByAWindowsEditor()
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     QCOMPARE(folders->directory(), m_shoot);
     QVERIFY(child<QRadioButton>("RadioButton3")->isChecked());
-    folders->setDirectory(m_shoot + "/sub");
+    openFolder(m_shoot + "/sub");
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
                       folders->visualItemRect(folders->item(folders->count() - 1)).center());
     QCOMPARE(readAll(m_ini),
@@ -2288,7 +2292,7 @@ void TestUnit1::secondStartRestores()
     QVERIFY(QDir().mkpath(m_shoot + "/sub"));
     makeForm();
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
-    folders->setDirectory(m_shoot);
+    openFolder(m_shoot);
     child<QRadioButton>("RadioButton3")->click();
     // A click in the folder list saves the folder open at that moment.
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
@@ -2428,6 +2432,7 @@ void TestUnit1::openedFolderIsRemembered()
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
+    QVERIFY(jobsEnded());
     const QString opened = QDir(m_dir->path()).absolutePath() + "/" + shown;
     QCOMPARE(list->directory(), opened);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), opened);

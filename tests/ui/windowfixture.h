@@ -52,6 +52,9 @@ protected:
             qWarning("window not exposed");
         m_form->controller()->setBeforeEachMove(
             [this](int done) { return m_dialogs.cancelAfter < 0 || done < m_dialogs.cancelAfter; });
+        // The remembered folder opens off the window's thread.
+        if (!jobsEnded())
+            qWarning("the remembered folder did not open");
         return m_form.get();
     }
 
@@ -60,6 +63,14 @@ protected:
     bool jobsEnded(int timeoutMs = 30000)
     {
         return QTest::qWaitFor([this] { return !m_form->controller()->busy(); }, timeoutMs);
+    }
+    // A folder opened as the user opens one (a double click in the folder
+    // list), once it has opened or failed to.
+    void openFolder(const QString &folder)
+    {
+        emit m_form->findChild<DirectoryListBox *>("DirectoryListBox1")->openRequested(folder);
+        if (!jobsEnded())
+            qWarning("the folder did not open");
     }
     // The removal of these lines, as MyDelFile hands them on, once it has ended.
     RemovalResult removeLines(const LineList &lines)
