@@ -54,6 +54,10 @@ ask_removal() {
 }
 
 start_x
+# LeakSanitizer, where the program is built with it, stops every thread at
+# exit and cannot stop the one the card holds: the exit would wait for the
+# card. Leaks are looked for by every other test.
+app_env+=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
 start_app
 stop_server
 click 729 52    # Button1 " 删了哦！": the scan now waits for the card
