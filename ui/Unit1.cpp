@@ -192,6 +192,13 @@ void TForm1::wireController()
     ShootController *jobs = m_controller.get();
     connect(jobs, &ShootController::stateChanged, this, [this] {
         holdInput(m_controller->busy());
+        if (m_pendingOpen && !m_controller->busy() &&
+            m_controller->state() != ShootController::State::Confirming)
+            // After the job's own answer has been shown.
+            QTimer::singleShot(0, this, [this] {
+                if (const auto pending = std::exchange(m_pendingOpen, std::nullopt))
+                    openFolder(pending->first, pending->second);
+            });
         // The confirmation and the report are the only questions asked; the
         // rest of the window waits out the jobs.
     });
@@ -461,8 +468,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 
 void TForm1::Button1Click()
 {
-    // While a folder is waited for, the button stops the wait.
-    // While a folder is waited for, the button stops the wait.
+    // While a folder or a scan is waited for, the button stops the wait.
     if (m_controller->busy()) {
         m_controller->stop();
         return;
@@ -480,6 +486,8 @@ void TForm1::Button1Click()
         setStatus(ScanColor, chooseTypeFirstStatus());
         return;
     }
+    if (jpgFolder().isEmpty())
+        return; // no folder has opened yet: nothing to scan
     // 删 吧 waits with the scan, and comes back as the press left it.
     m_armedAfterScan = ui->Button2->isEnabled();
     ui->Button2->setEnabled(false);
@@ -709,19 +717,32 @@ void TForm1::restoreSettings()
             ui->ComboBox1->setCurrentText(FileType);
         choice->setChecked(true);
     }
-    openFolder(stored.folder + u'/', OpenFor::Restore);
+    m_rememberedFolder = stored.folder + u'/';
+    if (!m_givenFolder.isEmpty())
+        openFolder(std::exchange(m_givenFolder, QString()), OpenFor::Given);
+    else
+        openFolder(m_rememberedFolder, OpenFor::Restore);
 }
 
 void TForm1::openGivenFolder(const QByteArray &folder)
 {
+    // Before the window shows, it opens in the remembered folder's place.
+    if (!m_shown) {
+        m_givenFolder = displayName(folder);
+        return;
+    }
     openFolder(displayName(folder), OpenFor::Given);
 }
 
 void TForm1::openFolder(const QString &folder, OpenFor why)
 {
-    m_openFor = why;
-    m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
-                             why == OpenFor::Restore || why == OpenFor::Gone);
+    // One job at a time: an open asked for meanwhile follows it.
+    const OpenFor before = std::exchange(m_openFor, why);
+    if (!m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
+                                  why == OpenFor::Restore || why == OpenFor::Gone)) {
+        m_openFor = before;
+        m_pendingOpen = {folder, why};
+    }
 }
 
 void TForm1::folderOpened(const QString &asked, const QString &folder,
@@ -731,6 +752,7 @@ void TForm1::folderOpened(const QString &asked, const QString &folder,
         return; // still there: the lists stay as they are
     ui->DirectoryListBox1->showDirectory(folder, subfolders);
     ui->FileListBox1->showFiles(folder, files);
+    m_folderShown = true;
     switch (m_openFor) {
     case OpenFor::User:
     case OpenFor::Given:
@@ -761,6 +783,9 @@ void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
     case OpenFor::Given:
         setStatus(ScanColor, givenFolderNotOpenedStatus());
         ui->Label1->setToolTip(plainToolTip(asked));
+        // At the start, the remembered folder opens instead.
+        if (!m_folderShown)
+            openFolder(m_rememberedFolder, OpenFor::Restore);
         break;
     case OpenFor::Wanted:
         // Not back, or not readable after all: it is waited for still, and
@@ -778,7 +803,7 @@ void TForm1::mountsChanged()
     // A card pulled out while its folder is shown: go to what is left of the
     // path, without a word.
     // Not in the middle of a wait: once it is over.
-    if (m_controller->busy()) {
+    if (m_controller->busy() || m_controller->state() == ShootController::State::Confirming) {
         QTimer::singleShot(ShootController::BusyAfterMs, this, &TForm1::mountsChanged);
         return;
     }

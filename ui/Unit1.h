@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Ui
 {
@@ -167,6 +169,11 @@ private:
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
     OpenFor m_openFor = OpenFor::User;
+    QString m_givenFolder;      // named on the command line, opened as the window shows
+    QString m_rememberedFolder; // path1 as the start read it
+    bool m_folderShown = false; // some folder has opened since the start                        //
+                                // of the folder opening
+    std::optional<std::pair<QString, OpenFor>> m_pendingOpen; // asked for while a job ran
     bool m_volumeGoneTold = false;
     bool m_removalTold = false; // the red line reports a removal from this scan
     // While a folder is waited for: what the status and the scan button said before.

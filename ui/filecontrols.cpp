@@ -289,9 +289,8 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentDelegate(this));
     showFocus(this, "DirectoryListBox");
-    char cwd[PATH_MAX];
-    m_directory = getcwd(cwd, sizeof cwd) ? displayName(cwd) : QStringLiteral("/");
-    m_filler.request();
+    // Empty until a folder has opened: the process's own folder is never
+    // shown first, nor scanned.
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (!m_filling)
             emit Click();
@@ -338,6 +337,10 @@ void DirectoryListBox::fill()
 {
     m_filling = true;
     clear();
+    if (m_directory.isEmpty()) {
+        m_filling = false;
+        return;
+    }
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addRow = [this](const QIcon &icon, int depth, const QString &text, const QString &path) {

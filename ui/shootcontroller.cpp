@@ -128,10 +128,10 @@ struct ShootController::Opened {
     QString what;
 };
 
-void ShootController::openFolder(const QString &folder, const QString &mask, bool nearest)
+bool ShootController::openFolder(const QString &folder, const QString &mask, bool nearest)
 {
     if (m_state != State::Idle && m_state != State::Listed)
-        return;
+        return false;
     const quint64 job = ++m_job;
     m_beforeOpening = m_state;
     setState(State::Opening);
@@ -183,6 +183,7 @@ void ShootController::openFolder(const QString &folder, const QString &mask, boo
         answer->what = QStringLiteral("no thread to open the folder");
         opened(job, answer);
     }
+    return true;
 }
 
 void ShootController::opened(quint64 job, const std::shared_ptr<Opened> &answer)

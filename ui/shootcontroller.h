@@ -54,7 +54,8 @@ public:
     // Opens a folder (made clean) and lists its subfolders and its files
     // that match `mask`. `nearest`: where it cannot be opened, the nearest
     // folder above it that can, else the home folder.
-    void openFolder(const QString &folder, const QString &mask, bool nearest = false);
+    // False, and nothing done, while another job runs.
+    bool openFolder(const QString &folder, const QString &mask, bool nearest = false);
     // A new scan of `folder` for `type`; the last one is forgotten first.
     void startScan(const QString &folder, const QString &type);
     void forgetScan();

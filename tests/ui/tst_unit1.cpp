@@ -1118,10 +1118,16 @@ void TestUnit1::folderGivenOnTheCommandLine_data()
 {
     QTest::addColumn<QByteArray>("given"); // under the temporary folder
     QTest::addColumn<bool>("opened");
-    QTest::newRow("a folder") << QByteArray("card/DCIM/100CANON") << true;
-    QTest::newRow("a folder whose name is no UTF-8") << QByteArray("card/\xff\xfe") << true;
-    QTest::newRow("a missing folder") << QByteArray("card/gone") << false;
-    QTest::newRow("a file") << QByteArray("card/DCIM/100CANON/IMG_1.CR2") << false;
+    QTest::addColumn<bool>("atStart"); // given before the window shows, as the program does
+    for (const bool atStart : {true, false}) {
+        const char *when = atStart ? "at the start" : "to a window shown";
+        QTest::addRow("a folder, %s", when) << QByteArray("card/DCIM/100CANON") << true << atStart;
+        QTest::addRow("a folder whose name is no UTF-8, %s", when)
+            << QByteArray("card/\xff\xfe") << true << atStart;
+        QTest::addRow("a missing folder, %s", when) << QByteArray("card/gone") << false << atStart;
+        QTest::addRow("a file, %s", when)
+            << QByteArray("card/DCIM/100CANON/IMG_1.CR2") << false << atStart;
+    }
 }
 
 // "Vantorel FOLDER" (a file manager's "Open with"): the folder opens as if
@@ -1131,6 +1137,7 @@ void TestUnit1::folderGivenOnTheCommandLine()
 {
     QFETCH(QByteArray, given);
     QFETCH(bool, opened);
+    QFETCH(bool, atStart);
     const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
     QVERIFY(QDir().mkpath(m_dir->path() + "/card/DCIM/100CANON/RAW"));
     writeAll(m_dir->path() + "/card/DCIM/100CANON/IMG_1.CR2", "raw");
@@ -1138,16 +1145,27 @@ void TestUnit1::folderGivenOnTheCommandLine()
     QVERIFY(mkdir(odd.constData(), 0755) == 0);
     auto removeOdd = qScopeGuard([&] { std::filesystem::remove_all(odd.toStdString()); });
     makeShoot({}, {"a.CR2"});
-    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
-
+    const QByteArray settings =
+        "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
     const QByteArray path = root + "/" + given;
-    m_form->openGivenFolder(path);
+    if (atStart) {
+        writeAll(m_ini, settings);
+        m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+        m_form->openGivenFolder(path);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    } else {
+        makeForm(settings);
+        m_form->openGivenFolder(path);
+    }
     QVERIFY(jobsEnded());
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     const QString remembered = IniFile(m_ini).ReadString("Setting", "path1", QString());
     if (opened) {
         QCOMPARE(nameFromDisplay(folders->directory()), path);
         QCOMPARE(nameFromDisplay(remembered), path);
+        // Its pictures only: the RAW file beside them is no twin to list.
+        QCOMPARE(child<FileListBox>("FileListBox1")->items(), QStringList{});
     } else {
         QCOMPARE(folders->directory(), m_shoot);
         QCOMPARE(remembered, m_shoot);
