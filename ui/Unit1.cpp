@@ -199,8 +199,6 @@ void TForm1::wireController()
                 if (const auto pending = std::exchange(m_pendingOpen, std::nullopt))
                     openFolder(pending->first, pending->second);
             });
-        // The confirmation and the report are the only questions asked; the
-        // rest of the window waits out the jobs.
     });
     connect(jobs, &ShootController::waitingLong, this, [this](bool waiting) { showBusy(waiting); });
     connect(jobs, &ShootController::notAnswering, this,
@@ -638,14 +636,27 @@ QByteArray TForm1::previewPath(const QString &line, int position, QString *name)
     return joinedPath(m_scan->raw.path, m_scan->raw.names.at(entry).toByteArray());
 }
 
+namespace
+{
+
+// Whether the list names anything at all: blank lines name nothing.
+bool hasAnyLine(const LineList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!trimPasted(lines.at(i)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TForm1::Button2Click()
 {
     ui->Button2->setEnabled(false);
     // Each line is a name inside the RAW folder the scan read, handed on as it is.
     const LineList lines = LineList::fromText(ui->Memo_del->toPlainText());
-    bool anyLine = false;
-    for (qsizetype i = 0; i < lines.size() && !anyLine; ++i)
-        anyLine = !trimPasted(lines.at(i)).isEmpty();
+    const bool anyLine = hasAnyLine(lines);
     if (anyLine)
         MyDelFile(lines);
     else
@@ -660,9 +671,7 @@ void TForm1::MyDelFile(const LineList &lines)
 void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
 {
     m_dialogs->progressEnded();
-    bool anyLine = false;
-    for (qsizetype i = 0; i < lines.size() && !anyLine; ++i)
-        anyLine = !trimPasted(lines.at(i)).isEmpty();
+    const bool anyLine = hasAnyLine(lines);
     // What the removal read of how each file was shot holds for the lines
     // kept, and for all of them after a refusal.
     int kept = 0, keptLines = 0;
@@ -752,7 +761,6 @@ void TForm1::folderOpened(const QString &asked, const QString &folder,
         return; // still there: the lists stay as they are
     ui->DirectoryListBox1->showDirectory(folder, subfolders);
     ui->FileListBox1->showFiles(folder, files);
-    m_folderShown = true;
     switch (m_openFor) {
     case OpenFor::User:
     case OpenFor::Given:
@@ -784,7 +792,7 @@ void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
         setStatus(ScanColor, givenFolderNotOpenedStatus());
         ui->Label1->setToolTip(plainToolTip(asked));
         // At the start, the remembered folder opens instead.
-        if (!m_folderShown)
+        if (ui->DirectoryListBox1->directory().isEmpty())
             openFolder(m_rememberedFolder, OpenFor::Restore);
         break;
     case OpenFor::Wanted:

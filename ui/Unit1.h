@@ -171,7 +171,6 @@ private:
     OpenFor m_openFor = OpenFor::User;
     QString m_givenFolder;      // named on the command line, opened as the window shows
     QString m_rememberedFolder; // path1 as the start read it
-    bool m_folderShown = false; // some folder has opened since the start                        //
                                 // of the folder opening
     std::optional<std::pair<QString, OpenFor>> m_pendingOpen; // asked for while a job ran
     bool m_volumeGoneTold = false;
