@@ -168,10 +168,9 @@ private:
     std::unique_ptr<SettingsSession> m_settings;
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
-    OpenFor m_openFor = OpenFor::User;
-    QString m_givenFolder;      // named on the command line, opened as the window shows
-    QString m_rememberedFolder; // path1 as the start read it
-                                // of the folder opening
+    OpenFor m_openFor = OpenFor::User; // of the folder opening
+    QString m_givenFolder;             // named on the command line, opened as the window shows
+    QString m_rememberedFolder;        // path1 as the start read it
     std::optional<std::pair<QString, OpenFor>> m_pendingOpen; // asked for while a job ran
     bool m_volumeGoneTold = false;
     bool m_removalTold = false; // the red line reports a removal from this scan
