@@ -20,6 +20,7 @@
 struct FileSystemRules {
     bool lastingInodes = true;
     qint64 timeResolutionNs = 1; // times closer than this are the same time
+    bool operator==(const FileSystemRules &) const = default;
 };
 
 // The rules of a file system, by statfs's f_type and the mount's super options

@@ -33,11 +33,12 @@ enum class Problem {
     SettingsLineBreak,   // a value to save holds a line break, which would add lines
     SettingsNotWritten,  // the settings file cannot be written (errno, path)
     FolderNotOpened,     // a folder of the folder list cannot be opened (errno, path)
-    ListingFailed, // a folder's listing failed part-way (errno, path): nothing is taken from it
-    NotAnswering,  // the user stopped waiting for a folder that did not answer (path)
-    InsideTrash,   // the RAW folder is inside a trash: its files are there already
-    BadTypeToken,  // a RAW type typed that is not 1 to 8 letters or digits (path: the text)
-    ShotRawOnly,   // the camera wrote no JPG beside the file: kept, as the user chose
+    ListingFailed,     // a folder's listing failed part-way (errno, path): nothing is taken from it
+    NotAnswering,      // the user stopped waiting for a folder that did not answer (path)
+    InsideTrash,       // the RAW folder is inside a trash: its files are there already
+    BadTypeToken,      // a RAW type typed that is not 1 to 8 letters or digits (path: the text)
+    ShotRawOnly,       // the camera wrote no JPG beside the file: kept, as the user chose
+    JournalNotWritten, // the record of removals kept for undoing cannot be written (errno, path)
 };
 
 struct Failure {

@@ -560,7 +560,19 @@ bool RemovalRequest::moveOne(RemovalItem &item)
             return false;
         }
     }
+    if (m_journal) {
+        m_going.seq = qint32(&item - m_items.data());
+        m_going.of = item.sidecarOf;
+        m_going.identity = identityOf(st);
+        m_goingWritten = false;
+    }
     const TrashOutcome outcome = m_trash.move(m_place, m_folderFd.get(), m_canonicalFolder, name);
+    if (m_goingWritten) {
+        if (outcome.moved)
+            m_journal->moved(m_going.seq);
+        else
+            m_journal->stayed(m_going.seq);
+    }
     item.moved = outcome.moved;
     if (!outcome.moved) {
         item.failure = outcome.failure;
@@ -600,6 +612,8 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
     }
     checkTwins(0);
     const int total = summary().fileCount;
+    if (!m_journalFolder.isEmpty() && m_place.usable && total > 0)
+        startJournal();
     int done = 0;
     bool stopped = false;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -624,10 +638,33 @@ bool RemovalRequest::execute(const std::function<bool(int, int)> &progress)
         }
     }
     moveSharedSidecars();
+    if (m_journal)
+        m_journal->end();
     if (!stopped)
         progress(total, total);
     shareFates();
     return !stopped;
+}
+
+void RemovalRequest::startJournal()
+{
+    // A removal into this trash cut short before is tidied up first: its
+    // records would otherwise stand for files that are not there.
+    tidyInterrupted(m_journalFolder, m_place.trashDir);
+    m_journal = std::make_unique<RemovalJournal>(m_journalFolder);
+    m_journalPlace.home = m_place.home;
+    m_journalPlace.trashDir = m_place.trashDir;
+    m_journalPlace.topdir = m_place.topdir;
+    m_journalPlace.volume = m_scan.raw.volume;
+    m_journalPlace.label = m_place.home ? QByteArray() : volumeLabelAt(m_place.topdir);
+    m_journalPlace.rules = m_scan.raw.rules;
+    m_trash.setAboutToMove([this](const TrashEntryPlan &plan) {
+        m_going.trashName = plan.trashName;
+        m_going.pathValue = plan.pathValue;
+        m_going.date = plan.date;
+        m_journal->going(m_journalPlace, m_going);
+        m_goingWritten = true;
+    });
 }
 
 // "NAME.xmp" may belong to any file of that name: it goes only when every

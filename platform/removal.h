@@ -6,6 +6,7 @@
 #include "shootscan.h"
 #include "shotorigin.h"
 #include "trash.h"
+#include "undo.h"
 
 #include <QHash>
 #include <QList>
@@ -129,6 +130,12 @@ public:
     RemovalRequest(const RemovalRequest &) = delete;
     RemovalRequest &operator=(const RemovalRequest &) = delete;
 
+    // Writes each move down in a journal in `folder` as it goes, for undoing
+    // it later; where no folder is given, nothing is written.
+    void keepJournal(QByteArray folder) { m_journalFolder = std::move(folder); }
+    // Why the journal could not be written, where it could not.
+    Failure journalFailure() const { return m_journal ? m_journal->failure() : Failure(); }
+
     // Looks taken behind the list, which plan() may take in place of its own.
     void useLooks(std::shared_ptr<const ListedLooks> looks) { m_looks = std::move(looks); }
     // Plans lines, each a name inside the scanned RAW folder, and checks their files.
@@ -169,6 +176,7 @@ private:
     // A failed look at a file: the card it was on may have been pulled.
     Failure lookFailed(int error, const QByteArray &path) const;
     void moveSharedSidecars();
+    void startJournal();
     // The scanned volume still at its place, else why the files stay.
     Failure volumeNow() const;
     // Every item from `from` on that would still go stays, for that reason.
@@ -191,4 +199,9 @@ private:
     TrashPlace m_place;
     std::shared_ptr<const ListedLooks> m_looks;
     bool m_keepRawOnly = false; // the user did not ask for the files shot without a JPG
+    QByteArray m_journalFolder;
+    std::unique_ptr<RemovalJournal> m_journal;
+    JournalPlace m_journalPlace;
+    JournalEntry m_going; // the file being moved, as the journal tells it
+    bool m_goingWritten = false;
 };

@@ -79,23 +79,6 @@ QByteArray deletionDate()
     return QByteArray(text);
 }
 
-// Moves without ever replacing: where the file system does not know the
-// no-replace flag, the info file already reserves the name, and a file left
-// in files/ without one is looked for first.
-int renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
-{
-    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat st;
-    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return renameat(fromDir, from, toDir, to);
-}
-
 // Where an open folder is now: renamed while the user was asked, its files
 // must be restored to where they really were.
 QByteArray currentPath(int folderFd, const QByteArray &fallback)
@@ -203,6 +186,23 @@ QByteArray numberedTrashName(const QByteArray &name, int attempt)
     if (dot <= 0)
         return name + number;
     return name.left(dot) + number + name.mid(dot);
+}
+
+// Moves without ever replacing: where the file system does not know the
+// no-replace flag, the info file already reserves the name, and a file left
+// in files/ without one is looked for first.
+int renameWithoutReplacing(int fromDir, const char *from, int toDir, const char *to)
+{
+    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat st;
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(fromDir, from, toDir, to);
 }
 
 TrashRequest::TrashRequest(QByteArray homeTrash) : m_homeTrash(std::move(homeTrash)) {}
@@ -446,13 +446,16 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
         // Relative to the volume's top folder, so the volume may be mounted elsewhere later.
         original = original.mid(place.topdir == "/" ? 1 : place.topdir.size() + 1);
     }
-    const QByteArray info = "[Trash Info]\nPath=" + percentEncodePath(original) +
-                            "\nDeletionDate=" + deletionDate() + '\n';
+    const QByteArray pathValue = percentEncodePath(original);
+    const QByteArray date = deletionDate();
+    const QByteArray info = "[Trash Info]\nPath=" + pathValue + "\nDeletionDate=" + date + '\n';
 
     const QByteArray trashName = trashNameFor(name);
     for (int attempt = 1; attempt <= 100000; ++attempt) {
         const QByteArray candidate = numberedTrashName(trashName, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
+        if (m_aboutToMove)
+            m_aboutToMove(TrashEntryPlan{place, candidate, pathValue, date});
         const QByteArray infoPath = joinedPath(joinedPath(can->path, "info"), infoName);
         UniqueFd fd(openat(can->infoFd.get(), infoName.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -475,8 +478,8 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
             outcome.failure = failed(Problem::InfoNotWritten, error, infoPath);
             return outcome;
         }
-        if (renameNoReplace(folderFd, name.constData(), can->filesFd.get(),
-                            candidate.constData()) == 0) {
+        if (renameWithoutReplacing(folderFd, name.constData(), can->filesFd.get(),
+                                   candidate.constData()) == 0) {
             outcome.moved = true;
             outcome.trashedName = candidate;
             return outcome;

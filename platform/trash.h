@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -25,6 +26,10 @@ QByteArray percentEncodePath(const QByteArray &path);
 // "IMG_2.CR2", attempt 2 -> "IMG_2.2.CR2": the number goes before the extension.
 QByteArray numberedTrashName(const QByteArray &name, int attempt);
 
+// Renames without ever replacing: where the file system does not know the
+// no-replace flag, the name is looked at first. 0, or -1 with errno.
+int renameWithoutReplacing(int fromDir, const char *from, int toDir, const char *to);
+
 // Where the files of one mount go, as found before anything is changed.
 struct TrashPlace {
     bool usable = false;
@@ -33,6 +38,15 @@ struct TrashPlace {
     QByteArray topdir;   // the volume's top folder; empty for the home trash
     bool shared = false; // the volume's $topdir/.Trash/$uid, not $topdir/.Trash-$uid
     Failure failure;     // why it cannot be used
+};
+
+// A file about to go into the trash under `trashName`: its record, whose
+// Path= and DeletionDate= these are, is made next, then the file is moved.
+struct TrashEntryPlan {
+    const TrashPlace &place;
+    const QByteArray &trashName;
+    const QByteArray &pathValue;
+    const QByteArray &date;
 };
 
 struct TrashOutcome {
@@ -60,6 +74,13 @@ public:
     TrashOutcome move(const TrashPlace &place, int folderFd, const QByteArray &canonicalFolder,
                       const QByteArray &name);
 
+    // Told of each name tried, before its record is made: a journal that
+    // knows it can tidy up after a crash at any moment.
+    void setAboutToMove(std::function<void(const TrashEntryPlan &)> aboutToMove)
+    {
+        m_aboutToMove = std::move(aboutToMove);
+    }
+
 private:
     struct Can;
     Can *open(const TrashPlace &place, dev_t device, Failure *failure);
@@ -69,4 +90,5 @@ private:
     std::map<quint64, TrashPlace> m_places;            // by mount
     std::map<QByteArray, std::unique_ptr<Can>> m_cans; // by trash folder
     std::map<QByteArray, Failure> m_canFailures;       // by trash folder
+    std::function<void(const TrashEntryPlan &)> m_aboutToMove;
 };

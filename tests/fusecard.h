@@ -28,6 +28,16 @@ public:
         }
         if (QProcess::execute("mkfs.vfat", {"-n", label, image}) != 0)
             return QStringLiteral("mkfs.vfat is missing (dosfstools)");
+        return serve(image, point);
+    }
+    // Mounts a card image made before, as it is.
+    QString serve(const QString &image, const QString &point)
+    {
+        m_point = point;
+        // fusefat talks as it works: unread, its output would fill the pipe
+        // and stop the card in the middle of a call.
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start("fusefat", {"-f", "-o", "rw+", image, point});
         if (!m_server.waitForStarted())
             return QStringLiteral("fusefat is missing");

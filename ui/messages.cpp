@@ -153,6 +153,11 @@ QString describeFailure(const Failure &failure)
         return QCoreApplication::translate("Vantorel", "回收站中同名的文件太多");
     case Problem::ShotRawOnly:
         return QCoreApplication::translate("Vantorel", "拍摄时就没有JPG，保留");
+    case Problem::JournalNotWritten:
+        return QCoreApplication::translate(
+                   "Vantorel",
+                   "删除记录 %1 无法读写：%2。回收站中的文件仍可以在文件管理器的回收站里还原。")
+            .arg(path, why);
     case Problem::BadTypeToken:
         return QCoreApplication::translate("Vantorel",
                                            "RAW类型只能是1到8个字母或数字，“%1”不行，没有保存。")
@@ -301,16 +306,20 @@ QString notMovedHeading(int moved, int notMoved)
            u'\n' + stayed;
 }
 
-QString notMovedList(const QList<NotMoved> &notMoved)
+namespace
 {
-    // A card that failed after 700 moves leaves 1,300 files for one reason:
-    // the reason once, then the files it kept, in the order of the list.
+
+// A card that failed after 700 moves leaves 1,300 files for one reason:
+// the reason once, then the files it kept, in the order of the list.
+// `many`: the heading of a reason with several files (%1 the reason, %2 the count).
+QString groupedByReason(const QList<NotMoved> &files, const QString &many)
+{
     QList<QString> reasons;
     QHash<QString, QList<qsizetype>> linesOf;
-    for (qsizetype i = 0; i < notMoved.size(); ++i) {
-        QList<qsizetype> &lines = linesOf[notMoved[i].reason];
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QList<qsizetype> &lines = linesOf[files[i].reason];
         if (lines.isEmpty())
-            reasons.append(notMoved[i].reason);
+            reasons.append(files[i].reason);
         lines.append(i);
     }
     QStringList text;
@@ -318,15 +327,127 @@ QString notMovedList(const QList<NotMoved> &notMoved)
         const QList<qsizetype> &lines = linesOf[reason];
         if (lines.size() == 1) {
             text.append(QCoreApplication::translate("Vantorel", "%1：%2")
-                            .arg(visibleLine(notMoved[lines.first()].line), reason));
+                            .arg(visibleLine(files[lines.first()].line), reason));
             continue;
         }
-        text.append(QCoreApplication::translate("Vantorel", "%1：%2个文件没有移动")
-                        .arg(reason, countText(lines.size())));
+        text.append(many.arg(reason, countText(lines.size())));
         for (const qsizetype i : lines)
-            text.append(QStringLiteral("    ") + visibleLine(notMoved[i].line));
+            text.append(QStringLiteral("    ") + visibleLine(files[i].line));
     }
     return text.join(u'\n');
+}
+
+} // namespace
+
+QString notMovedList(const QList<NotMoved> &notMoved)
+{
+    return groupedByReason(notMoved,
+                           QCoreApplication::translate("Vantorel", "%1：%2个文件没有移动"));
+}
+
+QString undoCaption()
+{
+    return QCoreApplication::translate("Vantorel", "撤销");
+}
+
+QString undoToolTip()
+{
+    return QCoreApplication::translate("Vantorel",
+                                       "把最近一次删除的文件从回收站放回原处（Ctrl+Z）");
+}
+
+QString undoHeading(const UndoReport &report)
+{
+    const QString label = QString::fromUtf8(report.label);
+    switch (report.outcome) {
+    case UndoReport::Outcome::Nothing:
+        return QCoreApplication::translate("Vantorel", "没有可以撤销的删除。");
+    case UndoReport::Outcome::CardAbsent:
+        return QCoreApplication::translate("Vantorel",
+                                           "这次删除的文件在存储卡“%1”的回收站里，这张卡现在不在"
+                                           "（应在 %2）。请插入它后再撤销。没有恢复任何文件。")
+            .arg(label, pathText(report.topdir));
+    case UndoReport::Outcome::OtherCard:
+        return QCoreApplication::translate("Vantorel",
+                                           "另一张卡：%1 现在不是存储卡“%2”。请插入删除时的那张卡"
+                                           "后再撤销。没有恢复任何文件。")
+            .arg(pathText(report.topdir), label);
+    case UndoReport::Outcome::JournalFailed:
+        return describeFailure(report.failure);
+    case UndoReport::Outcome::Undone:
+        break;
+    }
+    int back = 0;
+    for (const UndoneFile &file : report.files)
+        back += file.fate == UndoFate::Back ? 1 : 0;
+    const int left = int(report.files.size()) - back;
+    QString text =
+        QCoreApplication::translate("Vantorel", "已从回收站恢复 %1 个文件。").arg(countText(back));
+    if (left > 0)
+        text +=
+            u'\n' +
+            QCoreApplication::translate("Vantorel", "有 %1 个文件没有恢复：").arg(countText(left));
+    if (report.failure.problem != Problem::None)
+        text += u'\n' + describeFailure(report.failure);
+    return text;
+}
+
+QString undoingStatus()
+{
+    return QCoreApplication::translate("Vantorel", "正在从回收站恢复……");
+}
+
+QString undoStatus(const UndoReport &report)
+{
+    int back = 0;
+    for (const UndoneFile &file : report.files)
+        back += file.fate == UndoFate::Back ? 1 : 0;
+    switch (report.outcome) {
+    case UndoReport::Outcome::Undone:
+        break;
+    case UndoReport::Outcome::Nothing:
+        return QCoreApplication::translate("Vantorel", "没有可以撤销的删除");
+    default:
+        return QCoreApplication::translate("Vantorel", "没有撤销，没有恢复任何文件");
+    }
+    const int left = int(report.files.size()) - back;
+    if (left == 0)
+        return QCoreApplication::translate("Vantorel", "已撤销：%1个文件回到原处")
+            .arg(countText(back));
+    return QCoreApplication::translate("Vantorel", "已撤销：%1个文件回到原处，%2个没有")
+        .arg(countText(back), countText(left));
+}
+
+QString undoList(const UndoReport &report)
+{
+    QList<NotMoved> left;
+    for (const UndoneFile &file : report.files) {
+        QString reason;
+        switch (file.fate) {
+        case UndoFate::Back:
+            continue;
+        case UndoFate::NameTaken:
+            reason = QCoreApplication::translate("Vantorel", "原处已有同名文件，它留在回收站");
+            break;
+        case UndoFate::WithItsFile:
+            reason =
+                QCoreApplication::translate("Vantorel", "它所属的RAW文件没有恢复，它也留在回收站");
+            break;
+        case UndoFate::NotInTrash:
+            reason = QCoreApplication::translate("Vantorel", "已不在回收站中");
+            break;
+        case UndoFate::FolderNotMade:
+            reason = QCoreApplication::translate("Vantorel", "无法在原来的卷上重建它的文件夹：%1")
+                         .arg(describeError(file.error));
+            break;
+        case UndoFate::NotBack:
+            reason = QCoreApplication::translate("Vantorel", "无法放回原处：%1")
+                         .arg(describeError(file.error));
+            break;
+        }
+        left.append(NotMoved{pathText(file.path), reason});
+    }
+    return groupedByReason(left, QCoreApplication::translate("Vantorel", "%1：%2个文件"));
 }
 
 QString visibleLine(const QString &line)

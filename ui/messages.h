@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "filecontrols.h"
 #include "removal.h"
+#include "undo.h"
 
 #include <QList>
 #include <QPair>
@@ -43,6 +44,16 @@ QString rawOnlyNote(int rawOnly);
 // how many stayed; the list gives each reason once, with the lines it kept.
 QString notMovedHeading(int moved, int notMoved);
 QString notMovedList(const QList<NotMoved> &notMoved);
+
+// The undo control, and the report after an undo: a heading that says what
+// came back, then the files that did not, grouped by why.
+QString undoCaption();
+QString undoToolTip();
+QString undoHeading(const UndoReport &report);
+QString undoList(const UndoReport &report);
+// Label1 while an undo runs, and after it.
+QString undoingStatus();
+QString undoStatus(const UndoReport &report);
 
 // A count as the window's languages write it ("1,300"), whatever the desktop's locale.
 QString countText(qint64 count);
