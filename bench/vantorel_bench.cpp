@@ -517,6 +517,7 @@ int main(int argc, char *argv[])
             void stopping() override {}
             void progressEnded() override {}
             void reportNotMoved(int, const QList<NotMoved> &) override {}
+            void reportUndo(const UndoReport &) override {}
         } refuse;
         QElapsedTimer timer;
         refuse.timer = &timer;

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -89,7 +90,21 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         });
     connect(ui->Memo_del->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { linesEdited(position, added); });
-    m_enterPresses = std::make_unique<EnterPresses>(QList<QPushButton *>{ui->Button1, ui->Button2});
+    // Undo, for the last removals: a button where the status is, shown while
+    // there is one to undo, and Ctrl+Z anywhere in the window.
+    m_undoButton = new QPushButton(undoCaption(), this);
+    m_undoButton->setObjectName(QStringLiteral("Button_undo"));
+    m_undoButton->setToolTip(plainToolTip(undoToolTip()));
+    m_undoButton->hide();
+    showFocusRing(m_undoButton);
+    m_layout.setUndoButton(m_undoButton);
+    connect(m_undoButton, &QPushButton::clicked, this, [this] { undoRemoval(); });
+    auto *undoKeys = new QShortcut(QKeySequence::Undo, this);
+    connect(undoKeys, &QShortcut::activated, this, [this] { undoRemoval(); });
+    // Ctrl+Z in the pending list undoes its own edits first.
+    ui->Memo_del->installEventFilter(this);
+    m_enterPresses = std::make_unique<EnterPresses>(
+        QList<QPushButton *>{ui->Button1, ui->Button2, m_undoButton});
     m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
         ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
 }
@@ -232,6 +247,12 @@ void TForm1::wireController()
             [this](const LineList &lines, const RemovalResult &result) {
                 guarded([&] { removalEnded(lines, result); });
             });
+    connect(jobs, &ShootController::undoAvailable, this, [this](bool available) {
+        m_undoButton->setVisible(available);
+        m_layout.placeStatus();
+    });
+    connect(jobs, &ShootController::undoEnded, this,
+            [this](const UndoReport &report) { guarded([&] { undoEnded(report); }); });
     connect(jobs, &ShootController::failed, this,
             [this](const Failure &failure, const QString &what) {
                 m_dialogs->progressEnded();
@@ -261,6 +282,13 @@ void TForm1::holdInput(bool hold)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->Memo_del && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo) &&
+        !ui->Memo_del->document()->isUndoAvailable()) {
+        // Nothing of the list's own to undo: the window's undo takes the keys.
+        event->ignore();
+        return true;
+    }
     if (!m_inputHeld || !isUserInput(event->type()) || !watched->isWidgetType() ||
         static_cast<QWidget *>(watched)->window() != this)
         return QWidget::eventFilter(watched, event);
@@ -269,8 +297,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         m_controller->stop();
         return true;
     }
-    // The scan button stops a scan or a plan (the moves stop from their dialog).
-    if (watched == ui->Button1 && m_controller->state() != ShootController::State::Moving)
+    // The scan button stops a scan or a plan (the moves stop from their
+    // dialog; an undo is not stopped half-way).
+    if (watched == ui->Button1 && m_controller->state() != ShootController::State::Moving &&
+        m_controller->state() != ShootController::State::Undoing)
         return QWidget::eventFilter(watched, event);
     return true;
 }
@@ -362,6 +392,8 @@ void TForm1::FormShow()
     m_layout.fillPicturePanel();
 
     restoreSettings();
+    // A removal cut short last time leaves the trash tidy before anything else.
+    m_controller->tidyJournals();
 }
 
 void TForm1::FileListBox1Click()
@@ -472,6 +504,11 @@ void TForm1::Button1Click()
         return;
     }
     ui->Button2->setEnabled(!ui->Button2->isEnabled());
+    scanShownFolder();
+}
+
+void TForm1::scanShownFolder()
+{
     ui->Memo_JPG->clear();
     ui->Memo_RAW->clear();
     forgetScan();
@@ -712,6 +749,29 @@ void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
     m_dialogs->reportNotMoved(result.moved, after.notMoved);
     if (m_closeWhenMoved)
         close();
+}
+
+void TForm1::undoRemoval()
+{
+    // One job at a time: while another runs, the keys wait with the rest.
+    if (m_controller->busy() || m_controller->state() == ShootController::State::Confirming)
+        return;
+    if (!m_controller->undo())
+        return;
+    setStatus(RemovalColor, undoingStatus());
+}
+
+void TForm1::undoEnded(const UndoReport &report)
+{
+    // The files back are listed again before the report is read.
+    int back = 0;
+    for (const UndoneFile &file : report.files)
+        back += file.fate == UndoFate::Back ? 1 : 0;
+    setStatus(back > 0 || report.outcome == UndoReport::Outcome::Undone ? RemovalColor : ScanColor,
+              undoStatus(report));
+    if (back > 0 && !jpgFolder().isEmpty() && isValidTypeToken(FileType))
+        scanShownFolder();
+    m_dialogs->reportUndo(report);
 }
 
 void TForm1::restoreSettings()

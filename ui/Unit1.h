@@ -19,6 +19,7 @@ class TForm1;
 }
 
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class PreviewPanel;
 class EnterPresses;
@@ -102,6 +103,10 @@ private:
     void wireController();
     // While a job runs, the window's input is held back but for stopping it.
     void holdInput(bool hold);
+    // A new scan of the folder shown, for the type chosen.
+    void scanShownFolder();
+    void undoRemoval();
+    void undoEnded(const UndoReport &report);
     void scanEnded();
     void scanFailed(const Failure &failure);
     void removalEnded(const LineList &lines, const RemovalResult &result);
@@ -182,4 +187,5 @@ private:
     bool m_armedAfterScan = false; // 删 吧 as the scan button's press left it
     bool m_inputHeld = false;
     bool m_closeWhenMoved = false;
+    QPushButton *m_undoButton = nullptr; // a child of the window
 };

@@ -121,32 +121,51 @@ void QtRemovalDialogs::progressEnded()
     m_stopping = false;
 }
 
-void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved)
+namespace
 {
-    if (notMoved.isEmpty())
-        return;
-    // Every file is named, however many: a scrolling list, not a message box
-    // that grows past the screen.
-    QDialog dialog(m_window);
+
+// A heading, and a list below it where there is one. Every file is named,
+// however many: a scrolling list, not a message box that grows past the screen.
+void showReport(QWidget *window, const QString &headingText, const QString &listText)
+{
+    QDialog dialog(window);
     dialog.setWindowTitle(QStringLiteral("Vantorel"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *heading = new QLabel(notMovedHeading(moved, int(notMoved.size())));
+    auto *heading = new QLabel(headingText);
     heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
     layout->addWidget(heading);
-    auto *list = new QPlainTextEdit;
-    list->setObjectName(QStringLiteral("notMovedList"));
-    list->setReadOnly(true);
-    // Each reason read whole: lines wrap, nothing hides to the right.
-    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setPlainText(notMovedList(notMoved));
-    layout->addWidget(list);
+    if (!listText.isEmpty()) {
+        auto *list = new QPlainTextEdit;
+        list->setObjectName(QStringLiteral("notMovedList"));
+        list->setReadOnly(true);
+        // Each reason read whole: lines wrap, nothing hides to the right.
+        list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setPlainText(listText);
+        layout->addWidget(list);
+    }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.setSizeGripEnabled(true);
-    dialog.resize(640, 360);
+    if (!listText.isEmpty())
+        dialog.resize(640, 360);
     dialog.exec();
+}
+
+} // namespace
+
+void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved)
+{
+    if (notMoved.isEmpty())
+        return;
+    showReport(m_window, notMovedHeading(moved, int(notMoved.size())), notMovedList(notMoved));
+}
+
+void QtRemovalDialogs::reportUndo(const UndoReport &report)
+{
+    showReport(m_window, undoHeading(report), undoList(report));
 }

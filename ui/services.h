@@ -46,6 +46,8 @@ public:
     virtual void progressEnded() = 0;
     // After the moves: how many files went to the trash, then what stayed and why.
     virtual void reportNotMoved(int moved, const QList<NotMoved> &notMoved) = 0;
+    // After an undo: what came back, and what did not and why.
+    virtual void reportUndo(const UndoReport &report) = 0;
 
     std::function<void()> onCancel;
 };
@@ -73,6 +75,7 @@ public:
     void stopping() override;
     void progressEnded() override;
     void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
+    void reportUndo(const UndoReport &report) override;
 
 private:
     QWidget *m_window;

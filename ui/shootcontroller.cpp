@@ -251,7 +251,7 @@ void ShootController::forgetScan()
     m_lookingAtTyped = false;
     stopLooks();
     m_scan.reset();
-    if (m_state != State::Moving && m_state != State::Idle)
+    if (m_state != State::Moving && m_state != State::Undoing && m_state != State::Idle)
         setState(State::Idle);
 }
 
@@ -339,6 +339,7 @@ void ShootController::startRemoval(const LineList &lines)
     if (m_state != State::Listed)
         return; // one removal at a time
     m_removal = std::make_shared<Removal>(m_scan, lines);
+    m_removal->request.keepJournal(journalFolderNow());
     // Looks still going would read the card beside the plan, which reads
     // what they have not: they stop here.
     if (m_looks && !m_looksEnded)
@@ -437,6 +438,7 @@ void ShootController::moved(quint64 job, bool finished, const Failure &failure, 
     result.agreed = result.asked;
     result.stopped = !finished && failure.problem == Problem::None && what.isEmpty();
     result.moved = request.movedCount();
+    const Failure journal = request.journalFailure();
     // The request's first items are the lines, in their order; its sidecars follow.
     const QList<RemovalItem> &items = request.items();
     const qsizetype lines = m_removal->lines.size();
@@ -448,9 +450,79 @@ void ShootController::moved(quint64 job, bool finished, const Failure &failure, 
             result.sidecarNames.append(request.lineOf(i));
         }
     }
+    if (result.moved > 0 && journal.problem == Problem::None)
+        setCanUndo(true);
     endRemoval(result);
     if (failure.problem != Problem::None || !what.isEmpty())
         emit failed(failure, what);
+    else if (journal.problem != Problem::None)
+        emit failed(journal, {});
+}
+
+QByteArray ShootController::journalFolderNow() const
+{
+    return m_journalFolder.isEmpty() ? journalFolder() : m_journalFolder;
+}
+
+void ShootController::setCanUndo(bool can)
+{
+    if (can == m_canUndo)
+        return;
+    m_canUndo = can;
+    emit undoAvailable(can);
+}
+
+void ShootController::tidyJournals()
+{
+    runDetached([post = m_post, self = this, folder = journalFolderNow()] {
+        bool undoable = false;
+        try {
+            tidyInterrupted(folder);
+            undoable = hasUndoableRemoval(folder);
+        } catch (...) {
+        }
+        post->post([self, undoable] {
+            // A removal or an undo since has said for itself.
+            if (self->m_state != State::Undoing && undoable)
+                self->setCanUndo(true);
+        });
+    });
+}
+
+bool ShootController::undo()
+{
+    if (m_state != State::Idle && m_state != State::Listed)
+        return false;
+    const State before = m_state;
+    const quint64 job = ++m_job;
+    setState(State::Undoing);
+    const bool started =
+        runDetached([post = m_post, self = this, job, before, folder = journalFolderNow()] {
+            UndoReport report;
+            try {
+                report = undoLastRemoval(folder);
+            } catch (const PlatformError &error) {
+                report.outcome = UndoReport::Outcome::JournalFailed;
+                report.failure = error.failure();
+            } catch (...) {
+                report.outcome = UndoReport::Outcome::JournalFailed;
+            }
+            post->post([self, job, before, report] {
+                if (job != self->m_job || self->m_state != State::Undoing)
+                    return;
+                // The scan may have been forgotten meanwhile.
+                self->setState(before == State::Listed && !self->m_scan ? State::Idle : before);
+                if (report.outcome != UndoReport::Outcome::CardAbsent &&
+                    report.outcome != UndoReport::Outcome::OtherCard)
+                    self->setCanUndo(report.more);
+                emit self->undoEnded(report);
+            });
+        });
+    if (!started) {
+        setState(before);
+        return false;
+    }
+    return true;
 }
 
 void ShootController::endRemoval(const RemovalResult &result)

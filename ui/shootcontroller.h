@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "removalresult.h"
 #include "services.h"
+#include "undo.h"
 
 #include <QList>
 #include <QObject>
@@ -22,7 +23,8 @@ class JobPost;
 //
 // Life cycle: Idle → Scanning → Listed (the looks run behind the list) →
 // Planning → Confirming → Moving → Listed again, or back to Idle when the
-// scan is forgotten. A folder opens (Opening) from Idle or Listed, and the
+// scan is forgotten. An undo (Undoing) runs from Idle or Listed and goes
+// back there. A folder opens (Opening) from Idle or Listed, and the
 // state goes back to where it was. Each job hands its answer back by a signal on the
 // window's thread. stop() gives up a scan or a plan at once (its answer, when
 // it comes, goes nowhere) and ends the moves after the file being moved. A job
@@ -33,7 +35,7 @@ class ShootController : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Idle, Opening, Scanning, Listed, Planning, Confirming, Moving };
+    enum class State { Idle, Opening, Scanning, Listed, Planning, Confirming, Moving, Undoing };
 
     explicit ShootController(QObject *parent = nullptr);
     ~ShootController() override;
@@ -44,7 +46,7 @@ public:
     bool busy() const
     {
         return m_state == State::Opening || m_state == State::Scanning ||
-               m_state == State::Planning || m_state == State::Moving;
+               m_state == State::Planning || m_state == State::Moving || m_state == State::Undoing;
     }
     // The last scan, while it is listed.
     const std::shared_ptr<const ShootScan> &scan() const { return m_scan; }
@@ -69,6 +71,17 @@ public:
     // The user's answer to the confirmation.
     void answer(RemovalAnswer answer);
     void stop();
+
+    // Tidies up after removals cut short (a crash), then tells whether any
+    // removal can be undone (undoAvailable). Once, at the start.
+    void tidyJournals();
+    // Brings the files of the latest removal not undone yet back from the
+    // trash (Undoing), then undoEnded. False, and nothing done, while
+    // another job runs.
+    bool undo();
+    bool canUndo() const { return m_canUndo; }
+    // Where the removals are written down; the user's state folder unless set.
+    void setJournalFolder(QByteArray folder) { m_journalFolder = std::move(folder); }
 
     // Asked on the moves' thread before each file; false stops the moves
     // there. Tests stop them at a file of their choosing with it.
@@ -105,6 +118,8 @@ signals:
     // The moves were stopped: they end after the file being moved.
     void stoppingMoves();
     void removalEnded(const LineList &lines, const RemovalResult &result);
+    void undoAvailable(bool available);
+    void undoEnded(const UndoReport &report);
     // A job failed in a way no state tells: `what` where `failure` has no problem.
     void failed(const Failure &failure, const QString &what);
 
@@ -122,6 +137,8 @@ private:
     void planned(quint64 job, const Failure &failure, const QString &what);
     void moved(quint64 job, bool finished, const Failure &failure, const QString &what);
     void endRemoval(const RemovalResult &result);
+    void setCanUndo(bool can);
+    QByteArray journalFolderNow() const;
 
     std::shared_ptr<JobPost> m_post;
     State m_state = State::Idle;
@@ -139,4 +156,6 @@ private:
     QTimer m_busyTimer;
     QTimer m_silentTimer;
     bool m_waitingLong = false;
+    bool m_canUndo = false;
+    QByteArray m_journalFolder; // empty: the user's
 };

@@ -149,7 +149,14 @@ void WindowLayout::placeStatus()
     // runs past the edge or under the instructions.
     QPoint at = m_stored.value(m_ui.Label1).topLeft() + QPoint(m_window->width() - StoredWidth, 0);
     at.rx() = qMax(at.x(), m_ui.Panel1->geometry().right() + 7);
-    const int room = m_window->width() - at.x() - 8;
+    int room = m_window->width() - at.x() - 8;
+    // The undo button takes the status's right end, the text wrapping before it.
+    if (m_undo && !m_undo->isHidden()) {
+        const QSize size = m_undo->sizeHint();
+        m_undo->setGeometry(m_window->width() - 8 - size.width(), at.y(), size.width(),
+                            size.height());
+        room -= size.width() + 6;
+    }
     m_ui.Label1->setGeometry(at.x(), at.y(), room, qMax(m_ui.Label1->heightForWidth(room), 1));
 }
 

@@ -47,6 +47,8 @@ public:
     // lists take the extra room, the right-hand controls keep to the right edge.
     void applyAnchors();
     void placeStatus();
+    // The undo button, at the status's end while it shows.
+    void setUndoButton(QWidget *button) { m_undo = button; }
     // The first of `texts` (each shorter than the one before) whose lines all
     // fit the status's room above the instructions; else the last.
     QString fittingStatus(const QStringList &texts) const;
@@ -61,6 +63,7 @@ public:
 private:
     QWidget *m_window;
     const Ui::TForm1 &m_ui;
+    QWidget *m_undo = nullptr;
     QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
     bool m_outerSizeSet = false;
     QSize m_frameSizedFor; // the frame the outer size was last fitted with

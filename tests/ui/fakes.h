@@ -42,6 +42,8 @@ public:
         }
     }
 
+    void reportUndo(const UndoReport &report) override { undoReports.append(report); }
+
     bool answer = true;
     bool alsoRawOnly = false;         // the answer that moves the files shot without a JPG too
     std::function<void()> whileAsked; // what happens while the confirmation is open
@@ -51,6 +53,7 @@ public:
     QList<RemovalSummary> summaries;
     QList<QList<NotMoved>> reports;
     QList<int> reportedMoved; // per report: the files it says went to the trash
+    QList<UndoReport> undoReports;
     bool progressShown = false;
     bool notAnsweringShown = false; // the progress said the volume does not answer
     bool stoppingShown = false;     // and that the moves were stopped
