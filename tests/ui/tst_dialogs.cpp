@@ -44,6 +44,8 @@ private slots:
     void humanSizes();
     void boxesShowNamesAsText();
     void progressOfTheMoves();
+    void undoReport_data();
+    void undoReport();
 
 private:
     // Runs `inspect` on the modal dialog as soon as it is shown.
@@ -409,6 +411,82 @@ void TestDialogs::progressOfTheMoves()
     dialogs.progress(0, 2, true);
     QCOMPARE(shown()->labelText(), movingText());
     dialogs.progressEnded();
+}
+
+void TestDialogs::undoReport_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QList<int>>("fates"); // of the files, in order
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("list");
+    using O = UndoReport::Outcome;
+    const QString card = "/media/u/<b>EOS_DIGITAL</b>";
+    QTest::newRow("all back") << int(O::Undone) << QList<int>{0, 0, 0}
+                              << "已从回收站恢复 3 个文件。"
+                              << "";
+    QTest::newRow("a name taken, with its sidecar")
+        << int(O::Undone) << QList<int>{int(UndoFate::NameTaken), int(UndoFate::WithItsFile), 0}
+        << "已从回收站恢复 1 个文件。\n有 2 个文件没有恢复："
+        << "「" + card +
+               "/IMG_1.CR2」：原处已有同名文件，它留在回收站\n"
+               "「" +
+               card + "/IMG_1.CR2.xmp」：它所属的RAW文件没有恢复，它也留在回收站";
+    QTest::newRow("two no longer in the trash")
+        << int(O::Undone) << QList<int>{int(UndoFate::NotInTrash), int(UndoFate::NotInTrash)}
+        << "已从回收站恢复 0 个文件。\n有 2 个文件没有恢复："
+        << "已不在回收站中：2个文件\n    「" + card + "/IMG_1.CR2」\n    「" + card +
+               "/IMG_1.CR2.xmp」";
+    QTest::newRow("the card not in the reader")
+        << int(O::CardAbsent) << QList<int>{}
+        << "这次删除的文件在存储卡“<b>EOS_DIGITAL</b>”的回收站里，这张卡现在不在（应在 " + card +
+               "）。请插入它后再撤销。没有恢复任何文件。"
+        << "";
+    QTest::newRow("another card in its place")
+        << int(O::OtherCard) << QList<int>{}
+        << "另一张卡：" + card +
+               " 现在不是存储卡“<b>EOS_DIGITAL</b>”。请插入删除时的那张卡后再撤销。"
+               "没有恢复任何文件。"
+        << "";
+    QTest::newRow("nothing to undo") << int(O::Nothing) << QList<int>{} << "没有可以撤销的删除。"
+                                     << "";
+}
+
+// The words after an undo, and the dialog that shows them as plain text.
+void TestDialogs::undoReport()
+{
+    QFETCH(int, outcome);
+    QFETCH(QList<int>, fates);
+    QFETCH(QString, heading);
+    QFETCH(QString, list);
+    UndoReport report;
+    report.outcome = UndoReport::Outcome(outcome);
+    report.label = "<b>EOS_DIGITAL</b>";
+    report.topdir = "/media/u/<b>EOS_DIGITAL</b>";
+    const QByteArray names[] = {"IMG_1.CR2", "IMG_1.CR2.xmp", "IMG_2.CR2"};
+    for (qsizetype i = 0; i < fates.size(); ++i)
+        report.files.append(
+            UndoneFile{report.topdir + '/' + names[i], UndoFate(fates[i]), 0, i > 0});
+    QCOMPARE(undoHeading(report), heading);
+    QCOMPARE(undoList(report), list);
+
+    QWidget window;
+    QtRemovalDialogs dialogs(&window);
+    bool seen = false;
+    whenModal([&](QWidget *dialog) {
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == heading) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                seen = true;
+            }
+        }
+        auto *shown = dialog->findChild<QPlainTextEdit *>(QStringLiteral("notMovedList"));
+        QCOMPARE(shown != nullptr, !list.isEmpty());
+        if (shown)
+            QCOMPARE(shown->toPlainText(), list);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    dialogs.reportUndo(report);
+    QVERIFY(seen);
 }
 
 #include "tst_dialogs.moc"

@@ -119,6 +119,9 @@ private slots:
     void troubledVolumes_data();
     void troubledVolumes();
     void linesLeftAfterRemoval();
+    void undoFromTheWindow_data();
+    void undoFromTheWindow();
+    void undoKeysInThePendingList();
 
 private:
     void makeForm();
@@ -689,6 +692,88 @@ void TestRemoval::linesLeftAfterRemoval()
                                describeFailure(Failure{Problem::Refused, 0, {}, -1}),
                                sidecarNotMovedReason(
                                    describeFailure(Failure{Problem::NotMoved, 0, {}, -1}))}));
+}
+
+// ------------------------------------------------------------------ undo
+
+void TestRemoval::undoFromTheWindow_data()
+{
+    QTest::addColumn<bool>("restart");  // the window closed and opened again in between
+    QTest::addColumn<bool>("byButton"); // 撤销 pressed from the keyboard, else Ctrl+Z
+    QTest::newRow("Ctrl+Z") << false << false;
+    QTest::newRow("the button, by Tab and Space") << false << true;
+    QTest::newRow("Ctrl+Z after a restart") << true << false;
+}
+
+void TestRemoval::undoFromTheWindow()
+{
+    QFETCH(bool, restart);
+    QFETCH(bool, byButton);
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"});
+    writeBytes(shoot() + "/RAW/IMG_2.CR2.xmp", "sidecar");
+    makeForm();
+    auto *undo = child<QPushButton>("Button_undo");
+    QVERIFY(!undo->isVisible()); // nothing to undo yet
+    scan();
+    removeNow();
+    QCOMPARE(entriesOf(shoot() + "/RAW"), QByteArrayList{"IMG_1.CR2"});
+    QVERIFY(undo->isVisible());
+    // The status's text stops short of the button.
+    QVERIFY(!child<TLabel>("Label1")->geometry().intersects(undo->geometry()));
+    if (restart) {
+        m_form.reset();
+        openForm();
+        undo = child<QPushButton>("Button_undo");
+        QVERIFY(QTest::qWaitFor([&] { return undo->isVisible(); }, 10000));
+    }
+
+    if (byButton) {
+        undo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(undo, Qt::Key_Space);
+    } else {
+        QTest::keyClick(child<QPushButton>("Button1"), Qt::Key_Z, Qt::ControlModifier);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialogs.undoReports.isEmpty(); }, 10000));
+    QVERIFY(jobsEnded());
+    const UndoReport &report = m_dialogs.undoReports.first();
+    QCOMPARE(report.outcome, UndoReport::Outcome::Undone);
+    QCOMPARE(report.files.size(), 3);
+    QCOMPARE(undoHeading(report), QStringLiteral("已从回收站恢复 3 个文件。"));
+    QCOMPARE(entriesOf(shoot() + "/RAW"),
+             (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2", "IMG_2.CR2.xmp", "IMG_3.CR2"}));
+    QCOMPARE(readBytes(shoot() + "/RAW/IMG_2.CR2"), QByteArray("IMG_2.CR2"));
+    QCOMPARE(entriesOf(trashFiles()), QByteArrayList{});
+    // Scanned again: the files back are listed again.
+    QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
+    QVERIFY(!undo->isVisible());
+
+    // Nothing more to undo: the keys say so and change nothing.
+    QTest::keyClick(child<QPushButton>("Button1"), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return m_dialogs.undoReports.size() == 2; }, 10000));
+    QCOMPARE(m_dialogs.undoReports[1].outcome, UndoReport::Outcome::Nothing);
+    QCOMPARE(entriesOf(shoot() + "/RAW").size(), 4);
+}
+
+void TestRemoval::undoKeysInThePendingList()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"});
+    makeForm();
+    scan();
+    removeLines(LineList::fromText("IMG_2.CR2"));
+    QCOMPARE(pending(), QStringList{});
+    // An edit of the list is undone first, by the list itself.
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "IMG_3");
+    QCOMPARE(pending(), QStringList{"IMG_3"});
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pending(), QStringList{});
+    QVERIFY(m_dialogs.undoReports.isEmpty());
+    QCOMPARE(entriesOf(shoot() + "/RAW"), (QByteArrayList{"IMG_1.CR2", "IMG_3.CR2"}));
+    // Once the list has nothing of its own to undo, the removal is undone.
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialogs.undoReports.isEmpty(); }, 10000));
+    QVERIFY(jobsEnded());
+    QCOMPARE(entriesOf(shoot() + "/RAW"), (QByteArrayList{"IMG_1.CR2", "IMG_2.CR2", "IMG_3.CR2"}));
 }
 
 QTEST_MAIN(TestRemoval)

@@ -27,6 +27,8 @@ protected:
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("HOME", QFile::encodeName(m_home->path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + "/.local/share"));
+        // Where the removals are written down for undoing.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->path() + "/.local/state"));
         m_shoot = QDir(m_dir->path()).canonicalPath() + "/shoot";
         m_ini = m_dir->path() + "/Vantorel.ini";
         m_errors = RecordingErrors();
