@@ -68,21 +68,6 @@ QList<QByteArray> journalNames(int folderFd)
     return names;
 }
 
-// Whether the file seen now is the one the journal wrote down: its own
-// volume's rules say, whatever device number it has after a new mount.
-// fusefat writes a renamed file's entry anew from the time it holds, which
-// may then round up to the next two seconds: a time one step of the file
-// system's resolution away is still the same.
-bool isJournalled(const JournalEntry &entry, const struct stat &now, FileSystemRules rules)
-{
-    FileIdentity seen = entry.identity;
-    const FileIdentity found = identityOf(now);
-    seen.device = found.device;
-    if (!rules.lastingInodes && rules.timeResolutionNs > 1)
-        rules.timeResolutionNs += 1;
-    return isSameFile(seen, found, rules);
-}
-
 enum class VolumeThere { Same, Absent, Other };
 
 // Whether the removal's volume is where it was.
@@ -139,7 +124,8 @@ OpenTrash openTrash(const JournalPlace &place)
 // The trash record of an entry, where it is the one written for it, byte
 // for byte as far as it was written: killed between making the record and
 // writing it, a removal leaves it empty or cut short.
-bool infoIsOurs(int infoFd, const QByteArray &infoName, const JournalEntry &entry)
+bool infoIsOurs(int infoFd, const QByteArray &infoName, const JournalEntry &entry,
+                bool whole = false)
 {
     const UniqueFd fd(openat(infoFd, infoName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isOpen())
@@ -147,7 +133,27 @@ bool infoIsOurs(int infoFd, const QByteArray &infoName, const JournalEntry &entr
     const QByteArray expected = trashInfoOf(entry);
     QByteArray text(expected.size() + 1, '\0');
     const qint64 got = preadAll(fd.get(), text.data(), text.size(), 0);
+    if (whole)
+        return got == expected.size() && text.left(got) == expected;
     return got >= 0 && got <= expected.size() && expected.startsWith(text.left(got));
+}
+
+// Whether the file in the trash under an entry's name is the one the journal
+// wrote down: its volume's rules say, whatever device number it has after a
+// new mount. fusefat gives a file moved to another folder the time of the
+// move as its modification time: there, a file of the size written down,
+// whose trash record is byte for byte the one written for it, is it too.
+bool isTrashed(const OpenTrash &trash, const JournalEntry &entry, const struct stat &now,
+               const FileSystemRules &rules)
+{
+    FileIdentity seen = entry.identity;
+    const FileIdentity found = identityOf(now);
+    seen.device = found.device;
+    if (isSameFile(seen, found, rules))
+        return true;
+    return !rules.lastingInodes && found.kind == seen.kind && found.size == seen.size &&
+           trash.info.isOpen() &&
+           infoIsOurs(trash.info.get(), entry.trashName + ".trashinfo", entry, true);
 }
 
 // Brings a journal cut short to its end. The journal is open and locked.
@@ -165,7 +171,7 @@ void tidy(int journalFd, Journal &journal)
             fstatat(trash.files.get(), entry.trashName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (trash.files.isOpen() && !inTrash)
             lookError = errno;
-        if (inTrash && isJournalled(entry, st, journal.place.rules)) {
+        if (inTrash && isTrashed(trash, entry, st, journal.place.rules)) {
             entry.state = JournalEntry::State::Moved;
             records += movedRecord(entry.seq);
             continue;
@@ -367,7 +373,7 @@ UndoneFile restore(const JournalPlace &place, const OpenTrash &trash, const Jour
     struct stat st;
     if (!trash.files.isOpen() ||
         fstatat(trash.files.get(), entry.trashName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !isJournalled(entry, st, place.rules)) {
+        !isTrashed(trash, entry, st, place.rules)) {
         file.fate = UndoFate::NotInTrash;
         file.error = trash.files.isOpen() ? 0 : trash.error;
         return file;

@@ -91,7 +91,8 @@ start_x() {
 app_env=()
 start_app() {
     unset QT_QPA_PLATFORM
-    env "${app_env[@]}" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb \
+    env "${app_env[@]}" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
+        XDG_STATE_HOME="$work/home/.local/state" QT_QPA_PLATFORM=xcb \
         "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
     app_pid=$!
     window=
