@@ -534,5 +534,81 @@ once this file has moved…</translation>
 
 Another %1 RAW files were shot without a JPG (the camera saved RAW alone) and stay where they are. To move them to the trash as well, press “%2”.</translation>
     </message>
+    <message>
+        <source>删除记录 %1 无法读写：%2。回收站中的文件仍可以在文件管理器的回收站里还原。</source>
+        <translation>The record of removals %1 cannot be read or written: %2. The files in the trash can still be restored from the file manager’s trash.</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>把最近一次删除的文件从回收站放回原处（Ctrl+Z）</source>
+        <translation>Put the files of the latest removal back from the trash where they were (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的删除。</source>
+        <translation>There is no removal to undo.</translation>
+    </message>
+    <message>
+        <source>这次删除的文件在存储卡“%1”的回收站里，这张卡现在不在（应在 %2）。请插入它后再撤销。没有恢复任何文件。</source>
+        <translation>The files of this removal are in the trash of the card “%1”, which is not in now (it was at %2). Insert it, then undo again. No file was restored.</translation>
+    </message>
+    <message>
+        <source>另一张卡：%1 现在不是存储卡“%2”。请插入删除时的那张卡后再撤销。没有恢复任何文件。</source>
+        <translation>Another card: %1 is no longer the card “%2”. Insert the card the files were removed from, then undo again. No file was restored.</translation>
+    </message>
+    <message>
+        <source>已从回收站恢复 %1 个文件。</source>
+        <translation>%1 files were restored from the trash.</translation>
+    </message>
+    <message>
+        <source>有 %1 个文件没有恢复：</source>
+        <translation>%1 files were not restored:</translation>
+    </message>
+    <message>
+        <source>正在从回收站恢复……</source>
+        <translation>Restoring from the trash…</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的删除</source>
+        <translation>No removal to undo</translation>
+    </message>
+    <message>
+        <source>没有撤销，没有恢复任何文件</source>
+        <translation>Not undone: no file was restored</translation>
+    </message>
+    <message>
+        <source>已撤销：%1个文件回到原处</source>
+        <translation>Undone: %1 files are back in place</translation>
+    </message>
+    <message>
+        <source>已撤销：%1个文件回到原处，%2个没有</source>
+        <translation>Undone: %1 files are back in place, %2 are not</translation>
+    </message>
+    <message>
+        <source>原处已有同名文件，它留在回收站</source>
+        <translation>another file has its name now; it stays in the trash</translation>
+    </message>
+    <message>
+        <source>它所属的RAW文件没有恢复，它也留在回收站</source>
+        <translation>its RAW file was not restored; it stays in the trash with it</translation>
+    </message>
+    <message>
+        <source>已不在回收站中</source>
+        <translation>no longer in the trash</translation>
+    </message>
+    <message>
+        <source>无法在原来的卷上重建它的文件夹：%1</source>
+        <translation>its folder cannot be made again on its volume: %1</translation>
+    </message>
+    <message>
+        <source>无法放回原处：%1</source>
+        <translation>cannot be put back: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2个文件</source>
+        <translation>%1: %2 files</translation>
+    </message>
 </context>
 </TS>

@@ -94,6 +94,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // there is one to undo, and Ctrl+Z anywhere in the window.
     m_undoButton = new QPushButton(undoCaption(), this);
     m_undoButton->setObjectName(QStringLiteral("Button_undo"));
+    m_undoButton->setFont(ui->Label2->font());
     m_undoButton->setToolTip(plainToolTip(undoToolTip()));
     m_undoButton->hide();
     showFocusRing(m_undoButton);

@@ -150,12 +150,28 @@ void WindowLayout::placeStatus()
     QPoint at = m_stored.value(m_ui.Label1).topLeft() + QPoint(m_window->width() - StoredWidth, 0);
     at.rx() = qMax(at.x(), m_ui.Panel1->geometry().right() + 7);
     int room = m_window->width() - at.x() - 8;
-    // The undo button takes the status's right end, the text wrapping before it.
-    if (m_undo && !m_undo->isHidden()) {
-        const QSize size = m_undo->sizeHint();
-        m_undo->setGeometry(m_window->width() - 8 - size.width(), at.y(), size.width(),
-                            size.height());
-        room -= size.width() + 6;
+    const bool undo = m_undo && !m_undo->isHidden();
+    const QSize button = undo ? m_undo->sizeHint() : QSize();
+    // The undo button goes at the right end of the instructions' first
+    // lines where they are short enough to leave it room (as in the stored
+    // layout), else at the status's end, the status wrapping before it.
+    QRect place;
+    if (undo) {
+        const QRect instructions = m_ui.Label2->geometry();
+        const QFontMetrics metrics(m_ui.Label2->font());
+        const QStringList lines = m_ui.Label2->caption().split(u'\r');
+        const int right = m_window->width() - 8;
+        int widest = 0;
+        for (qsizetype i = 0; i < lines.size() && i * metrics.lineSpacing() < button.height(); ++i)
+            widest = qMax(widest, metrics.horizontalAdvance(lines[i]));
+        if (instructions.x() + widest + 12 + button.width() <= right) {
+            place =
+                QRect(right - button.width(), instructions.y(), button.width(), button.height());
+        } else {
+            room -= button.width() + 6;
+            place = QRect(right - button.width(), at.y(), button.width(), button.height());
+        }
+        m_undo->setGeometry(place);
     }
     m_ui.Label1->setGeometry(at.x(), at.y(), room, qMax(m_ui.Label1->heightForWidth(room), 1));
 }

@@ -7,7 +7,8 @@
 # meanwhile; the home trash on the local disk; and the program killed
 # during a removal of 2,000 files.
 set -uo pipefail
-program=${1:?usage: undo.sh path/to/Vantorel}
+program=${1:?usage: undo.sh path/to/Vantorel path/to/libslowmoves.so}
+slowmoves=${2:?usage: undo.sh path/to/Vantorel path/to/libslowmoves.so}
 
 for tool in fusefat mkfs.vfat fusermount mountpoint trash-list sha256sum; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -157,9 +158,9 @@ echo "PASS: 25 files back from the home trash after a restart"
 quit
 
 # 4. Killed during a removal of 2,000 files (on the local disk: fusefat
-# takes minutes to make as many): the next start leaves each file in the
-# trash with its record and no record without its file, and Ctrl+Z brings
-# all of them back.
+# takes minutes to make as many; each move slowed by a millisecond, as on a
+# slow card): the next start leaves each file in the trash with its record
+# and no record without its file, and Ctrl+Z brings all of them back.
 big=$work/local/big
 mkdir -p "$big"
 (cd "$big" && for i in $(seq 10001 12000); do echo "raw $i" >"IMG_$i.CR2"; done)
@@ -167,11 +168,16 @@ echo jpg >"$big/IMG_99999.JPG"
 before=$(snapshot "$big")
 rm -rf "$home_trash"
 settings "$big"
+app_env=(LD_PRELOAD="$slowmoves" VANTOREL_RENAME_DELAY_US=1000)
 start_app
-remove_listed
+app_env=()
+click 729 52
+confirmation
 # Killed as soon as the moves are under way: on a local disk they are quick.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 for _ in $(seq 200000); do
-    [ "$(ls -f "$home_trash/files" 2>/dev/null | wc -l)" -gt 100 ] && break
+    [ "$(ls -f "$home_trash/files" 2>/dev/null | wc -l)" -gt 300 ] && break
 done
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null
