@@ -196,11 +196,16 @@ Journal parseJournal(QByteArrayView text)
             }
         } else if (kind == "go" && fields.size() == 12) {
             JournalEntry entry;
-            qint64 values[8];
+            qint64 values[8] = {};
             bool ok = true;
-            for (int i = 0; i < 8 && ok; ++i)
-                ok = toNumber(fields[i + 1], &values[i]);
-            if (!ok)
+            for (int i = 0; i < 8 && ok; ++i) {
+                // Device and inode numbers take all 64 bits.
+                if (i == 3 || i == 4)
+                    values[i] = qint64(fields[i + 1].toULongLong(&ok));
+                else
+                    ok = toNumber(fields[i + 1], &values[i]);
+            }
+            if (!ok || values[2] < 0 || values[2] > qint64(EntryKind::Other))
                 continue;
             entry.seq = int(values[0]);
             entry.of = int(values[1]);

@@ -14,7 +14,7 @@ cmake --build build-fuzz --parallel
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 passed=0 failed=0
-for target in wildcard orphans removalplan inifile rawpreview shotnote; do
+for target in wildcard orphans removalplan inifile rawpreview shotnote journal; do
     # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
     work=$(mktemp -d)
     log=$work/log

@@ -55,22 +55,20 @@ make_shoot() {
         head -c 500 /dev/urandom >"$1/$sidecar"
     done
 }
-# Each file of a folder: its name, size, contents and modification time.
+# Each file of a folder: its name, size, modification time and contents.
 snapshot() {
-    (cd "$1" && for f in $(LC_ALL=C ls); do
-        printf '%s %s %s %s\n' "$f" "$(stat -c %s "$f")" "$(sha256sum <"$f" | cut -c1-64)" "$(stat -c %Y "$f")"
-    done)
+    (cd "$1" && LC_ALL=C join <(stat -c '%n %s %Y' -- * | LC_ALL=C sort) \
+        <(sha256sum -- * | awk '{ print $2, $1 }' | LC_ALL=C sort))
 }
 # The same files with the same contents and, where `times`, times. fusefat
 # gives a file moved to another folder the time of the move (as it does for
 # any mv), and keeps no time set on a file: on it the times are not the
 # program's to keep.
 same_files() {
-    join -j1 <(echo "$1") <(echo "$2") | awk -v expected="$(echo "$1" | wc -l)" -v times="$3" '
-        { n++; if ($2 != $5 || $3 != $6 || (times && $4 != $7)) { print "differs: " $0; bad = 1 } }
+    LC_ALL=C join <(echo "$1") <(echo "$2") | awk -v expected="$(echo "$1" | wc -l)" -v times="$3" '
+        { n++; if ($2 != $5 || $4 != $7 || (times && $3 != $6)) { print "differs: " $0; bad = 1 } }
         END { if (n != expected) { print n " of " expected " files"; bad = 1 } exit bad }'
 }
-
 count() { find "$1" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 # The .trashinfo files of a trash (fusefat leaves stray short names in info/).
 records() { find "$1/info" -mindepth 1 -maxdepth 1 -name '*.trashinfo' 2>/dev/null | wc -l; }

@@ -244,7 +244,9 @@ void TestUndo::journalText()
     place.rules = {false, 2000000000};
     JournalEntry first;
     first.seq = 0;
-    first.identity = FileIdentity{7, 8, 9, 1700000000000000000, EntryKind::File, 5};
+    // Inode numbers take all 64 bits (NFS, overlays).
+    first.identity =
+        FileIdentity{7, 0xFFFFFFFFFFFFFFF0, 9, 1700000000000000000, EntryKind::File, 5};
     // Names are bytes: a blank, a percent sign, a byte that is no UTF-8, a line break.
     first.trashName = QByteArray("IMG 1%\xff\n.CR2");
     first.pathValue = "DCIM/100CANON/IMG%201%25%FF%0A.CR2";
