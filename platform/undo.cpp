@@ -47,7 +47,31 @@ bool readWhole(int fd, QByteArray *text)
     return preadAll(fd, text->data(), st.st_size, 0) == st.st_size;
 }
 
-// The journals in the folder, newest first (their names begin with the time).
+// A journal as it stands, read without its lock.
+Journal peekJournal(int folderFd, const QByteArray &name)
+{
+    const UniqueFd fd(openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    QByteArray text;
+    return fd.isOpen() && readWhole(fd.get(), &text) ? parseJournal(text) : Journal();
+}
+
+// Appends records; a line a failed write cut short is ended first, so that
+// no record is read as part of it.
+bool append(int fd, QByteArray records)
+{
+    struct stat st;
+    char last = '\n';
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
+        records.prepend('\n');
+    if (!writeAll(fd, records))
+        return false;
+    fdatasync(fd);
+    return true;
+}
+
+// The journals in the folder, newest first (their names begin with a number
+// that only grows).
 QList<QByteArray> journalNames(int folderFd)
 {
     QList<QByteArray> names;
@@ -79,12 +103,12 @@ VolumeThere volumeThere(const JournalPlace &place)
     const UniqueFd top(open(place.topdir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.isOpen())
         return VolumeThere::Absent;
-    struct stat st, above;
-    const QByteArray up = parentPath(place.topdir);
     // A folder that is no mount point is what a card's mount point is while
-    // the card is out.
-    if (fstat(top.get(), &st) != 0 ||
-        (place.topdir != "/" && stat(up.constData(), &above) == 0 && above.st_dev == st.st_dev))
+    // the card is out; the mount, not the device, says (a bind mount).
+    const UniqueFd up(
+        open(parentPath(place.topdir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const quint64 mount = mountIdOf(top.get());
+    if (place.topdir != "/" && up.isOpen() && mount != 0 && mountIdOf(up.get()) == mount)
         return VolumeThere::Absent;
     if (!place.volume.isEmpty() &&
         volumeIdentityOf(top.get(), mountIdOf(top.get())) != place.volume)
@@ -150,7 +174,10 @@ bool isTrashed(const OpenTrash &trash, const JournalEntry &entry, const struct s
     FileIdentity seen = entry.identity;
     const FileIdentity found = identityOf(now);
     seen.device = found.device;
-    if (isSameFile(seen, found, rules))
+    // A number given again to another file (ext4 hands freed ones out anew)
+    // is told by the size and time a rename keeps.
+    if (isSameFile(seen, found, rules) &&
+        (!rules.lastingInodes || (found.size == seen.size && found.modifiedNs == seen.modifiedNs)))
         return true;
     return !rules.lastingInodes && found.kind == seen.kind && found.size == seen.size &&
            trash.info.isOpen() &&
@@ -186,8 +213,7 @@ void tidy(int journalFd, Journal &journal)
     }
     records += endedRecord();
     journal.ended = true;
-    if (writeAll(journalFd, records))
-        fdatasync(journalFd);
+    append(journalFd, records);
 }
 
 UniqueFd openFolder(const QByteArray &folder)
@@ -272,14 +298,25 @@ bool RemovalJournal::begin(const JournalPlace &place)
         m_failure = Failure{Problem::JournalNotWritten, error, at, -1};
         return false;
     }
+    // Named by the time, but always after the newest: a clock set back must
+    // not make the latest removal look like an old one.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%020lld-%d",
-                  qint64(now.tv_sec) * 1000000000LL + now.tv_nsec, int(getpid()));
-    m_path = joinedPath(m_folder, QByteArray(stamp) + Suffix.toByteArray());
-    m_fd.reset(open(m_path.constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    qint64 number = qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    if (const UniqueFd folder = openFolder(m_folder); folder.isOpen()) {
+        const QList<QByteArray> names = journalNames(folder.get());
+        if (!names.isEmpty())
+            number = std::max(number, names.first().split('-').first().toLongLong() + 1);
+    }
+    for (int attempt = 0; attempt < 100 && !m_fd.isOpen(); ++attempt, ++number) {
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%020lld-%d", number, int(getpid()));
+        m_path = joinedPath(m_folder, QByteArray(stamp) + Suffix.toByteArray());
+        m_fd.reset(open(m_path.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!m_fd.isOpen() && errno != EEXIST)
+            break;
+    }
     if (!m_fd.isOpen() || flock(m_fd.get(), LOCK_EX) != 0) {
         m_failure = Failure{Problem::JournalNotWritten, errno, m_path, -1};
         m_fd.reset();
@@ -291,12 +328,12 @@ bool RemovalJournal::begin(const JournalPlace &place)
 
 void RemovalJournal::write(const QByteArray &record)
 {
-    if (!m_fd.isOpen())
+    if (!m_fd.isOpen() || m_failure.problem != Problem::None)
         return;
-    if (!writeAll(m_fd.get(), record)) {
+    // Kept open, and so locked, until the removal ends: no one else takes it
+    // for one cut short while its files still move.
+    if (!writeAll(m_fd.get(), record))
         m_failure = Failure{Problem::JournalNotWritten, errno, m_path, -1};
-        m_fd.reset();
-    }
 }
 
 void RemovalJournal::going(const JournalPlace &place, const JournalEntry &entry)
@@ -318,17 +355,19 @@ void RemovalJournal::end()
         m_fd.reset();
         return;
     }
-    write(endedRecord());
-    if (m_fd.isOpen())
-        fdatasync(m_fd.get());
+    if (m_failure.problem == Problem::None)
+        append(m_fd.get(), endedRecord());
     m_fd.reset();
     // The oldest go, but never one another removal is writing or undoing.
     const UniqueFd folder = openFolder(m_folder);
     if (!folder.isOpen())
         return;
     const QList<QByteArray> names = journalNames(folder.get());
+    // One cut short stays until it has been tidied (its card may be out).
     for (qsizetype i = KeptRemovals; i < names.size(); ++i) {
-        if (lockJournal(folder.get(), names[i]).isOpen())
+        const UniqueFd old = lockJournal(folder.get(), names[i]);
+        QByteArray text;
+        if (old.isOpen() && readWhole(old.get(), &text) && parseJournal(text).ended)
             unlinkat(folder.get(), names[i].constData(), 0);
     }
 }
@@ -339,6 +378,9 @@ void tidyInterrupted(const QByteArray &folder, const QByteArray &trashDir)
     if (!dir.isOpen())
         return;
     for (const QByteArray &name : journalNames(dir.get())) {
+        // Only one cut short is locked: an undo may be taking the others.
+        if (peekJournal(dir.get(), name).ended)
+            continue;
         const UniqueFd fd = lockJournal(dir.get(), name);
         QByteArray text;
         if (!fd.isOpen() || !readWhole(fd.get(), &text))
@@ -372,11 +414,24 @@ UndoneFile restore(const JournalPlace &place, const OpenTrash &trash, const Jour
     file.path = originalOf(place, entry);
     file.sidecar = entry.of >= 0;
     struct stat st;
-    if (!trash.files.isOpen() ||
-        fstatat(trash.files.get(), entry.trashName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !isTrashed(trash, entry, st, place.rules)) {
+    const bool there =
+        trash.files.isOpen() &&
+        fstatat(trash.files.get(), entry.trashName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there || !isTrashed(trash, entry, st, place.rules)) {
         file.fate = UndoFate::NotInTrash;
         file.error = trash.files.isOpen() ? 0 : trash.error;
+        // An undo cut short after this file's move back: it is in its place
+        // and its record is still in the trash, whole.
+        struct stat back;
+        if (!there && trash.info.isOpen() &&
+            infoIsOurs(trash.info.get(), entry.trashName + ".trashinfo", entry, true) &&
+            lstat(file.path.constData(), &back) == 0 &&
+            identityOf(back).size == entry.identity.size &&
+            identityOf(back).kind == entry.identity.kind &&
+            (!place.rules.lastingInodes || quint64(back.st_ino) == entry.identity.inode)) {
+            file.fate = UndoFate::Back;
+            file.error = 0;
+        }
         return file;
     }
     const QByteArray top = place.home ? QByteArray("/") : place.topdir;
@@ -402,10 +457,20 @@ UndoneFile restore(const JournalPlace &place, const OpenTrash &trash, const Jour
                                       : UndoFate::NotBack;
         return file;
     }
-    // Back in place: its record would now name a file that is not in the trash.
-    unlinkat(trash.info.get(), (entry.trashName + ".trashinfo").constData(), 0);
     file.fate = UndoFate::Back;
     return file;
+}
+
+// Back in place: its record would now name a file that is not in the trash.
+// Written down first, so that an undo cut short here still removes it.
+void dropRecord(const OpenTrash &trash, const JournalEntry &entry)
+{
+    const QByteArray infoName = entry.trashName + ".trashinfo";
+    struct stat st;
+    if (trash.info.isOpen() &&
+        fstatat(trash.files.get(), entry.trashName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT && infoIsOurs(trash.info.get(), infoName, entry))
+        unlinkat(trash.info.get(), infoName.constData(), 0);
 }
 
 } // namespace
@@ -429,10 +494,15 @@ UndoReport undoLastRemoval(const QByteArray &folder)
     UniqueFd fd;
     Journal journal;
     for (qsizetype i = 0; i < names.size() && chosen < 0; ++i) {
+        if (!peekJournal(dir.get(), names[i]).undoable())
+            continue;
         fd = lockJournal(dir.get(), names[i]);
         QByteArray text;
-        if (!fd.isOpen() || !readWhole(fd.get(), &text))
-            continue;
+        if (!fd.isOpen() || !readWhole(fd.get(), &text)) {
+            // The latest is being written or undone: never an older one in its place.
+            report.outcome = UndoReport::Outcome::Busy;
+            return report;
+        }
         journal = parseJournal(text);
         if (journal.valid && journal.undoable())
             chosen = i;
@@ -463,14 +533,29 @@ UndoReport undoLastRemoval(const QByteArray &folder)
         if (journal.entries[i].of >= 0)
             sidecars[journal.entries[i].of].append(i);
     }
-    QByteArray records;
     auto waiting = [](const JournalEntry &entry) {
         return entry.state == JournalEntry::State::Moved && !entry.back && !entry.left;
     };
+    // Each file's fate is written down as it is known, before its record in
+    // the trash goes: an undo cut short goes on from there, and leaves no
+    // record without its file.
+    bool written = true;
     auto note = [&](const JournalEntry &entry, const UndoneFile &file) {
         report.files.append(file);
-        records += file.fate == UndoFate::Back ? backRecord(entry.seq) : leftRecord(entry.seq);
+        const bool back = file.fate == UndoFate::Back;
+        if (written && !writeAll(fd.get(), back ? backRecord(entry.seq) : leftRecord(entry.seq))) {
+            written = false;
+            report.failure =
+                Failure{Problem::JournalNotWritten, errno, joinedPath(folder, names[chosen]), -1};
+        }
+        if (back)
+            dropRecord(trash, entry);
     };
+    // Records an undo cut short left behind.
+    for (const JournalEntry &entry : std::as_const(journal.entries)) {
+        if (entry.back)
+            dropRecord(trash, entry);
+    }
     for (const JournalEntry &entry : std::as_const(journal.entries)) {
         if (!waiting(entry))
             continue;
@@ -495,12 +580,9 @@ UndoReport undoLastRemoval(const QByteArray &folder)
             note(sidecar, restore(journal.place, trash, sidecar));
         }
     }
-    records += undoneRecord();
-    if (!writeAll(fd.get(), records))
+    if (written && !append(fd.get(), undoneRecord()))
         report.failure =
             Failure{Problem::JournalNotWritten, errno, joinedPath(folder, names[chosen]), -1};
-    else
-        fdatasync(fd.get());
     fd.reset();
     report.more = hasUndoableRemoval(folder);
     return report;

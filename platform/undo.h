@@ -85,12 +85,12 @@ struct UndoneFile {
 
 struct UndoReport {
     enum class Outcome {
-        Nothing,   // no removal to undo
-        Undone,    // `files` says what came back and what did not
-        CardAbsent // the volume is not mounted where it was: nothing changed
-        ,
+        Nothing,       // no removal to undo
+        Undone,        // `files` says what came back and what did not
+        CardAbsent,    // the volume is not mounted where it was: nothing changed
         OtherCard,     // another volume is there: nothing changed
         JournalFailed, // the journal cannot be read or written (failure)
+        Busy,          // the latest removal is still being written or undone
     };
     Outcome outcome = Outcome::Nothing;
     QByteArray label;  // of the removal's volume (a card)

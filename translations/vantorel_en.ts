@@ -610,5 +610,9 @@ Another %1 RAW files were shot without a JPG (the camera saved RAW alone) and st
         <source>%1：%2个文件</source>
         <translation>%1: %2 files</translation>
     </message>
+    <message>
+        <source>最近一次删除还在进行或正在撤销，请稍后再撤销。</source>
+        <translation>The latest removal is still going on or being undone; undo again in a moment.</translation>
+    </message>
 </context>
 </TS>

@@ -320,6 +320,18 @@ void TForm1::closeEvent(QCloseEvent *event)
         });
         return;
     }
+    // Closed during an undo: the window closes once it has ended, or after
+    // five seconds; one cut short goes on at the next Ctrl+Z, each file
+    // having been written down as it came back.
+    if (m_controller->state() == ShootController::State::Undoing && !m_closeWhenUndone) {
+        m_closeWhenUndone = true;
+        event->ignore();
+        QTimer::singleShot(ShootController::NotAnsweringAfterMs, this, [this] {
+            if (m_controller->state() == ShootController::State::Undoing)
+                close();
+        });
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -755,7 +767,9 @@ void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
 void TForm1::undoRemoval()
 {
     // One job at a time: while another runs, the keys wait with the rest.
-    if (m_controller->busy() || m_controller->state() == ShootController::State::Confirming)
+    // With nothing to undo they do nothing, as in any editor.
+    if (m_controller->busy() || m_controller->state() == ShootController::State::Confirming ||
+        !m_controller->canUndo())
         return;
     if (!m_controller->undo())
         return;
@@ -772,6 +786,10 @@ void TForm1::undoEnded(const UndoReport &report)
               undoStatus(report));
     if (back > 0 && !jpgFolder().isEmpty() && isValidTypeToken(FileType))
         scanShownFolder();
+    if (m_closeWhenUndone) {
+        close();
+        return;
+    }
     m_dialogs->reportUndo(report);
 }
 

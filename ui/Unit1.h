@@ -187,5 +187,6 @@ private:
     bool m_armedAfterScan = false; // 删 吧 as the scan button's press left it
     bool m_inputHeld = false;
     bool m_closeWhenMoved = false;
+    bool m_closeWhenUndone = false;
     QPushButton *m_undoButton = nullptr; // a child of the window
 };

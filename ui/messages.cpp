@@ -374,6 +374,9 @@ QString undoHeading(const UndoReport &report)
             .arg(pathText(report.topdir), label);
     case UndoReport::Outcome::JournalFailed:
         return describeFailure(report.failure);
+    case UndoReport::Outcome::Busy:
+        return QCoreApplication::translate("Vantorel",
+                                           "最近一次删除还在进行或正在撤销，请稍后再撤销。");
     case UndoReport::Outcome::Undone:
         break;
     }

@@ -466,6 +466,7 @@ QByteArray ShootController::journalFolderNow() const
 
 void ShootController::setCanUndo(bool can)
 {
+    ++m_undoTold;
     if (can == m_canUndo)
         return;
     m_canUndo = can;
@@ -474,16 +475,16 @@ void ShootController::setCanUndo(bool can)
 
 void ShootController::tidyJournals()
 {
-    runDetached([post = m_post, self = this, folder = journalFolderNow()] {
+    runDetached([post = m_post, self = this, told = m_undoTold, folder = journalFolderNow()] {
         bool undoable = false;
         try {
             tidyInterrupted(folder);
             undoable = hasUndoableRemoval(folder);
         } catch (...) {
         }
-        post->post([self, undoable] {
+        post->post([self, undoable, told] {
             // A removal or an undo since has said for itself.
-            if (self->m_state != State::Undoing && undoable)
+            if (told == self->m_undoTold && undoable)
                 self->setCanUndo(true);
         });
     });

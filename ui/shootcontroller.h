@@ -157,5 +157,6 @@ private:
     QTimer m_silentTimer;
     bool m_waitingLong = false;
     bool m_canUndo = false;
+    quint64 m_undoTold = 0;     // how often a removal or an undo has said whether one can be undone
     QByteArray m_journalFolder; // empty: the user's
 };

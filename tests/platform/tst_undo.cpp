@@ -156,6 +156,7 @@ private slots:
     void cutShortAtEachStep_data();
     void cutShortAtEachStep();
     void killedDuringTheMoves();
+    void killedDuringTheUndo();
     void journalNotWritable();
 
 private:
@@ -541,6 +542,43 @@ void TestUndo::killedDuringTheMoves()
         checkTrashTidy(trash);
     }
     QCOMPARE(kills, 3);
+}
+
+// An undo killed half-way: the next one goes on from there, and no record
+// is left in the trash without its file.
+void TestUndo::killedDuringTheUndo()
+{
+    const QString top = base("home");
+    const QString trash = trashOf("home");
+    constexpr int Files = 2000;
+    int kills = 0;
+    for (int round = 0; kills < 2 && round < 10; ++round) {
+        const QString shoot = top + "/shoot" + QString::number(round);
+        makeShoot(shoot, Files);
+        const QMap<QString, Seen> before = filesUnder(shoot + "/RAW");
+        QCOMPARE(removeOrphans(shoot, m_journal), Files);
+        const int killAt = 20 + int(QRandomGenerator::global()->bounded(Files / 2));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            undoLastRemoval(m_journal);
+            _exit(0);
+        }
+        while (entriesIn(shoot + "/RAW") < killAt + 1 && waitpid(child, nullptr, WNOHANG) == 0) {
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        kills += WIFSIGNALED(status) ? 1 : 0;
+
+        const UndoReport report = undoLastRemoval(m_journal);
+        QCOMPARE(report.outcome, UndoReport::Outcome::Undone);
+        QCOMPARE(filesUnder(shoot + "/RAW"), before);
+        QCOMPARE(namesIn(trash + "/files"), QStringList());
+        checkTrashTidy(trash);
+        QCOMPARE(undoLastRemoval(m_journal).outcome, UndoReport::Outcome::Nothing);
+    }
+    QCOMPARE(kills, 2);
 }
 
 void TestUndo::journalNotWritable()

@@ -747,10 +747,11 @@ void TestRemoval::undoFromTheWindow()
     QCOMPARE(pending(), (QStringList{"IMG_2.CR2", "IMG_3.CR2"}));
     QVERIFY(!undo->isVisible());
 
-    // Nothing more to undo: the keys say so and change nothing.
+    // Nothing more to undo: the keys do nothing, as in any editor.
     QTest::keyClick(child<QPushButton>("Button1"), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitFor([&] { return m_dialogs.undoReports.size() == 2; }, 10000));
-    QCOMPARE(m_dialogs.undoReports[1].outcome, UndoReport::Outcome::Nothing);
+    QVERIFY(jobsEnded());
+    QTest::qWait(50);
+    QCOMPARE(m_dialogs.undoReports.size(), 1);
     QCOMPARE(entriesOf(shoot() + "/RAW").size(), 4);
 }
 
