@@ -372,28 +372,6 @@ void RemovalJournal::end()
     }
 }
 
-void tidyInterrupted(const QByteArray &folder, const QByteArray &trashDir)
-{
-    const UniqueFd dir = openFolder(folder);
-    if (!dir.isOpen())
-        return;
-    for (const QByteArray &name : journalNames(dir.get())) {
-        // Only one cut short is locked: an undo may be taking the others.
-        if (peekJournal(dir.get(), name).ended)
-            continue;
-        const UniqueFd fd = lockJournal(dir.get(), name);
-        QByteArray text;
-        if (!fd.isOpen() || !readWhole(fd.get(), &text))
-            continue;
-        Journal journal = parseJournal(text);
-        if (!journal.valid || journal.ended ||
-            (!trashDir.isEmpty() && journal.place.trashDir != trashDir) ||
-            volumeThere(journal.place) != VolumeThere::Same)
-            continue;
-        tidy(fd.get(), journal);
-    }
-}
-
 namespace
 {
 
@@ -474,6 +452,46 @@ void dropRecord(const OpenTrash &trash, const JournalEntry &entry)
 }
 
 } // namespace
+
+void tidyInterrupted(const QByteArray &folder, const QByteArray &trashDir)
+{
+    const UniqueFd dir = openFolder(folder);
+    if (!dir.isOpen())
+        return;
+    // An undo cut short after its last file came back has nothing left to
+    // undo, but may have left that file's record in the trash.
+    auto undoCutShort = [](const Journal &journal) {
+        bool back = false;
+        for (const JournalEntry &entry : journal.entries)
+            back = back || entry.back;
+        return journal.valid && !journal.undone && back && !journal.undoable();
+    };
+    for (const QByteArray &name : journalNames(dir.get())) {
+        // Only one cut short is locked: an undo may be taking the others.
+        const Journal seen = peekJournal(dir.get(), name);
+        if (seen.ended && !undoCutShort(seen))
+            continue;
+        const UniqueFd fd = lockJournal(dir.get(), name);
+        QByteArray text;
+        if (!fd.isOpen() || !readWhole(fd.get(), &text))
+            continue;
+        Journal journal = parseJournal(text);
+        if (!journal.valid || (journal.ended && !undoCutShort(journal)) ||
+            (!trashDir.isEmpty() && journal.place.trashDir != trashDir) ||
+            volumeThere(journal.place) != VolumeThere::Same)
+            continue;
+        if (!journal.ended) {
+            tidy(fd.get(), journal);
+            continue;
+        }
+        const OpenTrash trash = openTrash(journal.place);
+        for (const JournalEntry &entry : std::as_const(journal.entries)) {
+            if (entry.back)
+                dropRecord(trash, entry);
+        }
+        append(fd.get(), undoneRecord());
+    }
+}
 
 UndoReport undoLastRemoval(const QByteArray &folder)
 {

@@ -157,6 +157,7 @@ private slots:
     void cutShortAtEachStep();
     void killedDuringTheMoves();
     void killedDuringTheUndo();
+    void undoKilledAfterItsLastFile();
     void journalNotWritable();
 
 private:
@@ -571,14 +572,45 @@ void TestUndo::killedDuringTheUndo()
         waitpid(child, &status, 0);
         kills += WIFSIGNALED(status) ? 1 : 0;
 
-        const UndoReport report = undoLastRemoval(m_journal);
-        QCOMPARE(report.outcome, UndoReport::Outcome::Undone);
+        // Killed after the last file came back, there is nothing to undo,
+        // and the next start tidies up.
+        if (undoLastRemoval(m_journal).outcome == UndoReport::Outcome::Nothing)
+            tidyInterrupted(m_journal);
         QCOMPARE(filesUnder(shoot + "/RAW"), before);
         QCOMPARE(namesIn(trash + "/files"), QStringList());
         checkTrashTidy(trash);
         QCOMPARE(undoLastRemoval(m_journal).outcome, UndoReport::Outcome::Nothing);
     }
     QCOMPARE(kills, 2);
+}
+
+// Killed between its last file's return and the removal of that file's
+// record: the next start removes the record, and the removal is undone.
+void TestUndo::undoKilledAfterItsLastFile()
+{
+    const QString top = base("home");
+    const QString trash = trashOf("home");
+    const QString shoot = top + "/shoot";
+    QVERIFY(QDir().mkpath(shoot + "/RAW"));
+    writeAll(shoot + "/RAW/IMG_1.CR2", "raw");
+    QCOMPARE(removeOrphans(shoot, m_journal), 1);
+    // What such a kill leaves: the file back, its fate written down, its record still there.
+    const QString record = trash + "/info/IMG_1.CR2.trashinfo";
+    const QByteArray info = readAll(record);
+    QVERIFY(QFile::rename(trash + "/files/IMG_1.CR2", shoot + "/RAW/IMG_1.CR2"));
+    const QStringList journals = QDir(QFile::decodeName(m_journal)).entryList(QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    QFile journal(QFile::decodeName(m_journal) + '/' + journals[0]);
+    QVERIFY(journal.open(QIODevice::Append));
+    journal.write(backRecord(0));
+    journal.close();
+    QVERIFY(!hasUndoableRemoval(m_journal));
+    QCOMPARE(readAll(record), info);
+
+    tidyInterrupted(m_journal);
+    QVERIFY(!QFile::exists(record));
+    QCOMPARE(readAll(shoot + "/RAW/IMG_1.CR2"), QByteArray("raw"));
+    QVERIFY(parseJournal(readAll(journal.fileName())).undone);
 }
 
 void TestUndo::journalNotWritable()
