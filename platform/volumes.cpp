@@ -94,21 +94,16 @@ QList<Volume> userVolumes(const QList<Volume> &mounted)
     return volumes;
 }
 
-namespace
-{
-
-// udev names /dev/disk/by-label/ entries with \xHH for odd bytes.
 QString labelFromLinkName(const QByteArray &name)
 {
-    return QString::fromUtf8(unescaped(name, "x", 2, 16));
+    // A label may hold any byte: a line break or a byte that is no UTF-8
+    // shows escaped, as in a file's name, never as a box or a second line.
+    return displayName(unescaped(name, "x", 2, 16));
 }
 
-} // namespace
-
-QHash<QByteArray, QString> deviceLabels()
+QHash<QByteArray, QString> deviceLabels(const QByteArray &folder)
 {
     QHash<QByteArray, QString> labels;
-    const QByteArray folder = "/dev/disk/by-label";
     const UniqueDir dir(opendir(folder.constData()));
     if (!dir)
         return labels;

@@ -34,8 +34,13 @@ QList<Volume> volumesFromMountInfo(const QByteArray &mountInfo,
 // /run/media or /mnt), in folder order.
 QList<Volume> userVolumes(const QList<Volume> &mounted);
 
-// The labels /dev/disk/by-label gives the block devices (device path -> label).
-QHash<QByteArray, QString> deviceLabels();
+// The labels a folder of udev's links gives the block devices (device path
+// -> label): /dev/disk/by-label, where a link's name is the label.
+QHash<QByteArray, QString> deviceLabels(const QByteArray &folder = "/dev/disk/by-label");
+
+// A label as udev names its link: bytes it would not put in a file name are
+// written \xHH ("EOS\x20DIGITAL"); shown as names are shown.
+QString labelFromLinkName(const QByteArray &name);
 
 // The user's volumes as mounted now, labelled.
 QList<Volume> mountedUserVolumes();

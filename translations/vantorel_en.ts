@@ -614,5 +614,14 @@ Another %1 RAW files were shot without a JPG (the camera saved RAW alone) and st
         <source>最近一次删除还在进行或正在撤销，请稍后再撤销。</source>
         <translation>The latest removal is still going on or being undone; undo again in a moment.</translation>
     </message>
+    <message>
+        <source>zh_CN</source>
+        <comment>The locale of this catalogue&apos;s language, for its numbers</comment>
+        <translation>en_US</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
 </context>
 </TS>

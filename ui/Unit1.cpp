@@ -65,7 +65,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     wireController();
     wireOtherType();
 
-    ui->DriveComboBox1->setDescribe(describeVolume);
+    ui->DriveComboBox1->setDescribe(volumeRows);
 
     // The same picture as the menu entry's icon, in the title bar and the taskbar.
     setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));

@@ -63,11 +63,19 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
     const QSignalBlocker quiet(this);
     clear();
     m_shown = list;
-    for (const Volume &volume : list) {
-        const QString text = m_describe ? m_describe(volume) : volume.mountPoint;
-        addItem(text, volume.mountPoint);
+    if (m_describe) {
+        m_rows = m_describe(list);
+        Q_ASSERT(m_rows.size() == list.size());
+    } else {
+        m_rows.clear();
+        for (const Volume &volume : list)
+            m_rows.append(VolumeRow{volume.mountPoint, true, {}, volume.mountPoint});
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString text = m_rows[i].name + m_rows[i].note;
+        addItem(text, list[i].mountPoint);
         setItemData(count() - 1, text, FullTextRole);
-        setItemData(count() - 1, plainToolTip(text), Qt::ToolTipRole);
+        setItemData(count() - 1, plainToolTip(m_rows[i].toolTip), Qt::ToolTipRole);
     }
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);
@@ -110,7 +118,18 @@ void DriveComboBox::showEvent(QShowEvent *event)
     QComboBox::showEvent(event);
 }
 
-// Two cards under /media/me differ at the end: cut in the middle, never there.
+QString fittedRowText(const VolumeRow &row, const QFontMetrics &metrics, int room)
+{
+    const QString whole = row.name + row.note;
+    if (metrics.horizontalAdvance(whole) <= room)
+        return whole;
+    // Two paths under /media/me differ at their ends, so a path is cut in
+    // its middle; a label is read from its start, as the card says it.
+    const int left = qMax(0, room - metrics.horizontalAdvance(row.note));
+    return metrics.elidedText(row.name, row.isPath ? Qt::ElideMiddle : Qt::ElideRight, left) +
+           row.note;
+}
+
 void fitPopupToEntries(QComboBox *box)
 {
     int widest = 0;
@@ -144,10 +163,8 @@ void DriveComboBox::elide()
     if (!isVisible())
         return;
     const int room = qMax(40, width() - 30);
-    for (int i = 0; i < count(); ++i) {
-        const QString full = itemData(i, FullTextRole).toString();
-        setItemText(i, fontMetrics().elidedText(full, Qt::ElideMiddle, room));
-    }
+    for (int i = 0; i < count() && i < m_rows.size(); ++i)
+        setItemText(i, fittedRowText(m_rows[i], fontMetrics(), room));
 }
 
 QStringList DriveComboBox::volumes() const

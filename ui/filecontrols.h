@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
@@ -53,23 +54,35 @@ private:
     bool m_pending = false;
 };
 
+// A row of the drive selector.
+struct VolumeRow {
+    QString name;        // a card's label, or a path; cut where the box is too narrow
+    bool isPath = false; // a path is cut in its middle, a label at its end
+    QString note;        // after the name, never cut: " (2)", "（只读）"
+    QString toolTip;     // the mount folder and all else, whole
+};
+
+// A row's text in at most `room` pixels: the name cut to leave the note whole.
+QString fittedRowText(const VolumeRow &row, const QFontMetrics &metrics, int room);
+
 // Drive selector: "/" and the volumes a user works with (mounted under /media,
-// /run/media or /mnt), each by its mount folder and label, kept up to date as
-// cards come and go.
+// /run/media or /mnt), each as the window names it, kept up to date as cards
+// come and go.
 
 class DriveComboBox : public QComboBox
 {
     Q_OBJECT
 public:
-    // A row's whole text, as its tooltip shows it; the row itself may be cut.
+    // A row's whole text; the row itself may be cut.
     static constexpr int FullTextRole = Qt::UserRole + 1;
 
     explicit DriveComboBox(QWidget *parent = nullptr);
     ~DriveComboBox() override;
 
-    // What a row says in full (its tooltip; the row itself is cut in the
-    // middle). The window words it; until then, the mount folder alone.
-    using Describe = QString (*)(const Volume &volume);
+    // The rows of the volumes, in their order: the window words them (two
+    // cards of one label are told apart only among all); until then, each
+    // is its mount folder.
+    using Describe = QList<VolumeRow> (*)(const QList<Volume> &volumes);
     void setDescribe(Describe describe);
 
     void setVolumes(const QList<Volume> &volumes);
@@ -81,7 +94,7 @@ public:
     QString volumeOf(const QString &folder) const;
 
     // The open list shows every entry whole, as wide as its longest; only
-    // the closed box cuts an entry in the middle.
+    // the closed box cuts an entry.
     void showPopup() override;
     void hidePopup() override;
 
@@ -112,6 +125,7 @@ private:
 
     QHash<QString, QString> m_lastFolder;
     QList<Volume> m_shown;
+    QList<VolumeRow> m_rows;
     Describe m_describe = nullptr;
 };
 

@@ -16,6 +16,14 @@ QString catalogueFor(const QStringList &uiLanguages)
     return {};
 }
 
+QLocale windowLocale()
+{
+    // The catalogue itself names its locale, so the numbers follow whichever
+    // translation is installed, or taken away, at the moment they are written.
+    return QLocale(QCoreApplication::translate(
+        "Vantorel", "zh_CN", "The locale of this catalogue's language, for its numbers"));
+}
+
 bool installTranslation(QCoreApplication &application, const QStringList &uiLanguages)
 {
     const QString catalogue = catalogueFor(uiLanguages);

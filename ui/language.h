@@ -15,6 +15,12 @@ class QCoreApplication;
 // "en" for the English catalogue; empty for the Chinese of the source.
 QString catalogueFor(const QStringList &uiLanguages);
 
+// The locale whose numbers and sizes go with the words the window speaks:
+// Chinese (China) for the Chinese of the source, English (United States)
+// with the English catalogue; never the desktop's own, whose "57,0 kB" in
+// a Chinese sentence would read wrongly. Every message writes numbers by it.
+QLocale windowLocale();
+
 // Loads the catalogue the languages ask for into the application (from the
 // program's resources). False where the Chinese of the source stays.
 bool installTranslation(QCoreApplication &application,

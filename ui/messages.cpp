@@ -2,6 +2,7 @@
 #include "messages.h"
 
 #include "displayname.h"
+#include "language.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -199,7 +200,7 @@ QString humanSize(qint64 bytes)
 {
     // Decimal units, as the desktop's file manager shows sizes, so that one
     // can be checked against the other.
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return windowLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString describeVolume(const Volume &volume)
@@ -210,6 +211,37 @@ QString describeVolume(const Volume &volume)
     if (volume.readOnly)
         text += QCoreApplication::translate("Vantorel", "（只读）");
     return text;
+}
+
+QList<VolumeRow> volumeRows(const QList<Volume> &volumes)
+{
+    QList<VolumeRow> rows;
+    QHash<QString, int> taken; // a name, letter case ignored -> the rows that have it
+    for (const Volume &volume : volumes) {
+        VolumeRow row;
+        const QString &path = volume.mountPoint;
+        // The desktop mounts a card it was handed under /media or
+        // /run/media: its mount path says nothing the card's name does not.
+        if (path.startsWith(u"/media/") || path.startsWith(u"/run/media/")) {
+            row.name = volume.label.trimmed();
+            if (row.name.isEmpty())
+                row.name = path.mid(path.lastIndexOf(u'/') + 1);
+        } else {
+            row.name = path;
+            row.isPath = true;
+            if (!volume.label.isEmpty())
+                row.name += QStringLiteral("  [") + volume.label + u']';
+        }
+        // Two cards from two bodies are both EOS_DIGITAL; the tooltip tells
+        // which is mounted where.
+        if (const int same = ++taken[row.name.toCaseFolded()]; same > 1)
+            row.note = QCoreApplication::translate("Vantorel", " (%1)").arg(countText(same));
+        if (volume.readOnly)
+            row.note += QCoreApplication::translate("Vantorel", "（只读）");
+        row.toolTip = describeVolume(volume);
+        rows.append(row);
+    }
+    return rows;
 }
 
 QString describeDestination(const TrashDestination &destination)
@@ -244,14 +276,12 @@ QString confirmationText(const RemovalSummary &asked)
         text = QCoreApplication::translate("Vantorel",
                                            "确实要把这 %1 个文件，另有 %2 个附属文件（.xmp 等），"
                                            "共 %3，移到回收站吗？")
-                   .arg(summary.fileCount)
-                   .arg(summary.sidecarCount)
-                   .arg(humanSize(summary.totalBytes));
+                   .arg(countText(summary.fileCount), countText(summary.sidecarCount),
+                        humanSize(summary.totalBytes));
     else
         text =
             QCoreApplication::translate("Vantorel", "确实要把这 %1 个文件（共 %2）移到回收站吗？")
-                .arg(summary.fileCount)
-                .arg(humanSize(summary.totalBytes));
+                .arg(countText(summary.fileCount), humanSize(summary.totalBytes));
     if (asked.rawOnlyCount > 0 && summary.fileCount > 0)
         text += QCoreApplication::translate(
                     "Vantorel", "\n\n另有 %1 个RAW文件拍摄时就没有JPG（相机只存了RAW），"
@@ -261,7 +291,7 @@ QString confirmationText(const RemovalSummary &asked)
         text += QCoreApplication::translate(
                     "Vantorel", "\n\n注意：其中 %1 个文件的JPG还在（是手工加进列表的），"
                                 "确定也要把它们移到回收站吗？")
-                    .arg(summary.withTwin);
+                    .arg(countText(summary.withTwin));
     if (summary.noTwinPictures)
         text += QCoreApplication::translate(
             "Vantorel", "\n\n注意：JPG目录中一张JPG或HEIF图片也没有，所以每个RAW文件都被列了出来。"
@@ -278,9 +308,8 @@ QString confirmationText(const RemovalSummary &asked)
 
 QString countText(qint64 count)
 {
-    // Chinese and English both group thousands by commas; a German desktop's
-    // "1.300" inside a Chinese sentence would read as a decimal.
-    return QLocale(QLocale::Chinese, QLocale::China).toString(count);
+    // A German desktop's "1.300" inside a Chinese sentence would read as a decimal.
+    return windowLocale().toString(count);
 }
 
 QString alsoRawOnlyCaption(int rawOnly)
@@ -482,14 +511,14 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
         QStringList others;
         for (const auto &[type, count] : otherTypes.mid(0, 2))
             others.append(
-                QCoreApplication::translate("Vantorel", "%1个%2文件").arg(count).arg(type));
+                QCoreApplication::translate("Vantorel", "%1个%2文件").arg(countText(count), type));
         if (otherTypes.size() > 2)
             others.last() += QCoreApplication::translate("Vantorel", "等");
         return QCoreApplication::translate("Vantorel", "RAW目录中\r没有%1文件，\r但有%2")
             .arg(fileType, others.join(u'\r'));
     }
-    QString text =
-        QCoreApplication::translate("Vantorel", "准备删除%1个%2文件").arg(pending).arg(fileType);
+    QString text = QCoreApplication::translate("Vantorel", "准备删除%1个%2文件")
+                       .arg(countText(pending), fileType);
     if (rawBesideJpg)
         text += QCoreApplication::translate("Vantorel", "\r（RAW和JPG同目录）");
     if (noTwinPictures && pending > 0)
@@ -509,19 +538,15 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
         return moved > 0
                    ? QCoreApplication::translate(
                          "Vantorel", "已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。")
-                         .arg(moved)
-                         .arg(fileType)
+                         .arg(countText(moved), fileType)
                    : QCoreApplication::translate("Vantorel", "已取消，\r没有文件移到回收站。");
     if (moved > 0 && notMoved > 0)
         return QCoreApplication::translate("Vantorel",
                                            "%1个%2文件删除完成，\r%3个没有移动，\r原因见报告。")
-            .arg(moved)
-            .arg(fileType)
-            .arg(notMoved);
+            .arg(countText(moved), fileType, countText(notMoved));
     if (moved > 0)
         return QCoreApplication::translate("Vantorel", "%1个%2文件删除完成，\r%3")
-            .arg(moved)
-            .arg(fileType, restore);
+            .arg(countText(moved), fileType, restore);
     if (!anyLine)
         return QCoreApplication::translate("Vantorel", "待删列表是空的，\r没有文件移到回收站。");
     return QCoreApplication::translate("Vantorel", "没有文件移到回收站，\r原因见报告。");

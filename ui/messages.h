@@ -24,11 +24,19 @@ QString describeFailure(const Failure &failure);
 // What an errno means for the user, with the system's own words in brackets.
 QString describeError(int error, qint64 owner = -1);
 
-// "1.5 MB" style sizes.
+// "1.5 MB" style sizes, as the window's language writes them.
 QString humanSize(qint64 bytes);
 
 // A volume of the drive selector: its mount folder, label, and whether it is read-only.
 QString describeVolume(const Volume &volume);
+
+// The drive selector's rows for the volumes, in their order. A card (what a
+// desktop mounts under /media or /run/media) goes by its label, or where it
+// has none by its mount folder's name (which the desktop makes of the
+// label); a second and third of one name are told apart as "EOS_DIGITAL (2)".
+// "/" and what an administrator mounts elsewhere go by their path. Each
+// row's tooltip is describeVolume's.
+QList<VolumeRow> volumeRows(const QList<Volume> &volumes);
 
 // A trash the files go to, as the user knows it.
 QString describeDestination(const TrashDestination &destination);
@@ -55,7 +63,7 @@ QString undoList(const UndoReport &report);
 QString undoingStatus();
 QString undoStatus(const UndoReport &report);
 
-// A count as the window's languages write it ("1,300"), whatever the desktop's locale.
+// A count as the window's language writes it ("1,300"), whatever the desktop's locale.
 QString countText(qint64 count);
 
 // A line of the pending list as the report shows it: between corner quotes,
