@@ -511,14 +511,16 @@ QString scanStatus(int pending, const QString &fileType, bool rawFolderFound,
         QStringList others;
         for (const auto &[type, count] : otherTypes.mid(0, 2))
             others.append(
-                QCoreApplication::translate("Vantorel", "%1个%2文件").arg(countText(count), type));
+                QCoreApplication::translate("Vantorel", "%1个%2文件").arg(count).arg(type));
         if (otherTypes.size() > 2)
             others.last() += QCoreApplication::translate("Vantorel", "等");
         return QCoreApplication::translate("Vantorel", "RAW目录中\r没有%1文件，\r但有%2")
             .arg(fileType, others.join(u'\r'));
     }
-    QString text = QCoreApplication::translate("Vantorel", "准备删除%1个%2文件")
-                       .arg(countText(pending), fileType);
+    // The red line has the room of a few short phrases: its counts go
+    // ungrouped, digits that every locale reads alike.
+    QString text =
+        QCoreApplication::translate("Vantorel", "准备删除%1个%2文件").arg(pending).arg(fileType);
     if (rawBesideJpg)
         text += QCoreApplication::translate("Vantorel", "\r（RAW和JPG同目录）");
     if (noTwinPictures && pending > 0)
@@ -538,15 +540,19 @@ QString removalStatus(int moved, const QString &fileType, bool stopped, bool any
         return moved > 0
                    ? QCoreApplication::translate(
                          "Vantorel", "已取消。%1个%2文件\r已移到回收站，\r其余的仍在列表中。")
-                         .arg(countText(moved), fileType)
+                         .arg(moved)
+                         .arg(fileType)
                    : QCoreApplication::translate("Vantorel", "已取消，\r没有文件移到回收站。");
     if (moved > 0 && notMoved > 0)
         return QCoreApplication::translate("Vantorel",
                                            "%1个%2文件删除完成，\r%3个没有移动，\r原因见报告。")
-            .arg(countText(moved), fileType, countText(notMoved));
+            .arg(moved)
+            .arg(fileType)
+            .arg(notMoved);
     if (moved > 0)
         return QCoreApplication::translate("Vantorel", "%1个%2文件删除完成，\r%3")
-            .arg(countText(moved), fileType, restore);
+            .arg(moved)
+            .arg(fileType, restore);
     if (!anyLine)
         return QCoreApplication::translate("Vantorel", "待删列表是空的，\r没有文件移到回收站。");
     return QCoreApplication::translate("Vantorel", "没有文件移到回收站，\r原因见报告。");

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "language.h"
 #include "messages.h"
 #include "services.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +23,31 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(NotMoved)
+Q_DECLARE_METATYPE(Volume)
+
+namespace
+{
+
+// The window in the language of a row, and the desktop's locale of the row
+// as Qt's default; both as before once the row is done.
+struct SpokenLanguage {
+    SpokenLanguage(bool english, const QLocale &desktop)
+    {
+        QLocale::setDefault(desktop);
+        if (english)
+            QVERIFY(installTranslation(*QCoreApplication::instance(), {"en-US", "en"}));
+    }
+    ~SpokenLanguage()
+    {
+        for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+} // namespace
 
 // The real dialogs, answered with the keyboard once they are up.
 class TestDialogs : public QObject
@@ -27,7 +55,8 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    // Sizes are written in the user's locale: the rows are for the C locale's.
+    // The desktop's locale must not show in the window's numbers; the C
+    // locale's are the window's nearly, so rows that want another say so.
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void confirmation_data();
     void confirmation();
@@ -42,6 +71,12 @@ private slots:
     void failureWordingNamesThePlace();
     void humanSizes_data();
     void humanSizes();
+    void numbersInTheWindowsLanguage_data();
+    void numbersInTheWindowsLanguage();
+    void volumeRows_data();
+    void volumeRows();
+    void rowsCutToFit_data();
+    void rowsCutToFit();
     void boxesShowNamesAsText();
     void progressOfTheMoves();
     void undoReport_data();
@@ -303,21 +338,192 @@ void TestDialogs::failureWordingNamesThePlace()
 
 void TestDialogs::humanSizes_data()
 {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QLocale>("desktop");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QLocale french(QLocale::French, QLocale::France);
     // Decimal, as GNOME Files and Dolphin's default show them.
-    QTest::newRow("none") << qint64(0) << "0 bytes";
-    QTest::newRow("bytes") << qint64(999) << "999 bytes";
-    QTest::newRow("kilobyte") << qint64(1000) << "1.0 kB";
-    QTest::newRow("raw file") << qint64(25 * 1024 * 1024 + 512 * 1024) << "26.7 MB";
-    QTest::newRow("a card") << qint64(64) * 1024 * 1024 * 1024 << "68.7 GB";
+    QTest::newRow("none") << false << german << qint64(0) << "0 字节";
+    QTest::newRow("bytes") << false << german << qint64(999) << "999 字节";
+    QTest::newRow("kilobyte") << false << german << qint64(1000) << "1.0 kB";
+    QTest::newRow("a JPG, German desktop") << false << german << qint64(57000) << "57.0 kB";
+    QTest::newRow("a JPG, French desktop") << false << french << qint64(57000) << "57.0 kB";
+    QTest::newRow("raw file") << false << german << qint64(25 * 1024 * 1024 + 512 * 1024)
+                              << "26.7 MB";
+    QTest::newRow("a card") << false << german << qint64(64) * 1024 * 1024 * 1024 << "68.7 GB";
+    QTest::newRow("English, German desktop") << true << german << qint64(57000) << "57.0 kB";
+    QTest::newRow("English bytes, German desktop") << true << german << qint64(999) << "999 bytes";
+    QTest::newRow("English bytes, Chinese desktop")
+        << true << chinese << qint64(999) << "999 bytes";
+    QTest::newRow("Chinese bytes, English desktop")
+        << false << QLocale(QLocale::English, QLocale::UnitedStates) << qint64(999) << "999 字节";
 }
 
 void TestDialogs::humanSizes()
 {
+    QFETCH(bool, english);
+    QFETCH(QLocale, desktop);
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
+    const SpokenLanguage language(english, desktop);
     QCOMPARE(humanSize(bytes), text);
+}
+
+void TestDialogs::numbersInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QLocale>("desktop");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("report");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("Chinese, German desktop")
+        << false << german
+        << "确实要把这 1,300 个文件，另有 2,001 个附属文件（.xmp 等），共 57.0 kB，移到回收站吗？"
+        << "准备删除1300个CR2文件"
+        << "2,000 个文件已移到回收站。";
+    QTest::newRow("English, German desktop")
+        << true << german
+        << "Move these 1,300 files, and 2,001 sidecar files (.xmp and others), 57.0 kB in all, "
+           "to the trash?"
+        << "1300 CR2 files to move"
+        << "2,000";
+    QTest::newRow("English, Chinese desktop")
+        << true << QLocale(QLocale::Chinese, QLocale::China)
+        << "Move these 1,300 files, and 2,001 sidecar files (.xmp and others), 57.0 kB in all, "
+           "to the trash?"
+        << "1300 CR2 files to move"
+        << "2,000";
+    // The desktop's locale as LANG gives it, where the test is run so.
+    QTest::newRow("Chinese, the desktop's own")
+        << false << QLocale::system()
+        << "确实要把这 1,300 个文件，另有 2,001 个附属文件（.xmp 等），共 57.0 kB，移到回收站吗？"
+        << "准备删除1300个CR2文件"
+        << "2,000 个文件已移到回收站。";
+}
+
+void TestDialogs::numbersInTheWindowsLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QLocale, desktop);
+    QFETCH(QString, question);
+    QFETCH(QString, status);
+    QFETCH(QString, report);
+    if (QByteArrayView(QTest::currentDataTag()).endsWith("own") &&
+        QLocale::system().decimalPoint() == u'.')
+        QSKIP("the desktop's locale writes decimal points: run with LANG=de_DE.UTF-8 "
+              "(tst_dialogs_german_desktop)");
+    const SpokenLanguage language(english, desktop);
+    RemovalSummary summary{1300, 2001, 57000, {TrashDestination{true, "/home/me/T", {}}}};
+    const QString asked = confirmationText(summary);
+    QVERIFY2(asked.startsWith(question), qPrintable(asked));
+    QCOMPARE(scanStatus(1300, "CR2", true, {}, false), status);
+    const QString heading = notMovedHeading(2000, 1);
+    QVERIFY2(heading.startsWith(report), qPrintable(heading));
+}
+
+void TestDialogs::volumeRows_data()
+{
+    QTest::addColumn<QList<Volume>>("volumes");
+    QTest::addColumn<QStringList>("shown");
+    const Volume root{"/", {}, false};
+    QTest::newRow("a card by its label")
+        << QList<Volume>{root, {"/media/photographer/EOS_DIGITAL", "EOS_DIGITAL", false}}
+        << QStringList{"/", "EOS_DIGITAL"};
+    QTest::newRow("the label, not the folder")
+        << QList<Volume>{{"/media/me/disk", "EOS_DIGITAL", false}} << QStringList{"EOS_DIGITAL"};
+    QTest::newRow("no label: the mount folder's name")
+        << QList<Volume>{{"/run/media/me/CARD 2", "", false}} << QStringList{"CARD 2"};
+    QTest::newRow("a blank label: the mount folder's name")
+        << QList<Volume>{{"/media/me/NIKON", "   ", false}} << QStringList{"NIKON"};
+    QTest::newRow("a label udev escaped")
+        << QList<Volume>{{"/media/me/EOS DIGITAL", labelFromLinkName("EOS\\x20DIGITAL"), false}}
+        << QStringList{"EOS DIGITAL"};
+    QTest::newRow("two of one label")
+        << QList<Volume>{root,
+                         {"/media/me/EOS_DIGITAL", "EOS_DIGITAL", false},
+                         {"/media/me/EOS_DIGITAL1", "EOS_DIGITAL", false}}
+        << QStringList{"/", "EOS_DIGITAL", "EOS_DIGITAL (2)"};
+    QTest::newRow("three, one by its folder's name, one in other letters")
+        << QList<Volume>{{"/media/me/EOS_DIGITAL", "", false},
+                         {"/media/me/EOS_DIGITAL1", "eos_digital", false},
+                         {"/run/media/me/sdc1", "EOS_DIGITAL", true}}
+        << QStringList{"EOS_DIGITAL", "eos_digital (2)", "EOS_DIGITAL (3)（只读）"};
+    QTest::newRow("read-only") << QList<Volume>{{"/media/me/EOS_DIGITAL", "EOS_DIGITAL", true}}
+                               << QStringList{"EOS_DIGITAL（只读）"};
+    QTest::newRow("an administrator's mounts by their paths")
+        << QList<Volume>{root,
+                         {"/mnt", "", false},
+                         {"/mnt/nas", "", true},
+                         {"/mnt/usb", "DATA", false}}
+        << QStringList{"/", "/mnt", "/mnt/nas（只读）", "/mnt/usb  [DATA]"};
+    QTest::newRow("a label like markup, as it is")
+        << QList<Volume>{{"/media/me/X", "<b>EOS</b>", false}} << QStringList{"<b>EOS</b>"};
+}
+
+void TestDialogs::volumeRows()
+{
+    QFETCH(QList<Volume>, volumes);
+    QFETCH(QStringList, shown);
+    const QList<VolumeRow> rows = ::volumeRows(volumes);
+    QStringList texts;
+    for (const VolumeRow &row : rows)
+        texts.append(row.name + row.note);
+    QCOMPARE(texts, shown);
+    // The tooltip tells where each is mounted.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QVERIFY2(rows[i].toolTip.startsWith(volumes[i].mountPoint), qPrintable(rows[i].toolTip));
+}
+
+void TestDialogs::rowsCutToFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPath");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("room"); // as wide as this text
+    QTest::addColumn<QString>("begins");
+    QTest::addColumn<QString>("ends");
+    const QString label = "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY";
+    QTest::newRow("fits whole") << "EOS_DIGITAL" << false << " (2)"
+                                << "EOS_DIGITAL (2)"
+                                << "EOS_DIGITAL (2)"
+                                << "EOS_DIGITAL (2)";
+    QTest::newRow("a long label, cut at its end") << label << false << ""
+                                                  << "EOS_DIGITAL_CARD"
+                                                  << "EOS_DIGITAL"
+                                                  << "…";
+    QTest::newRow("the number kept") << label << false << " (2)"
+                                     << "EOS_DIGITAL_CARD (2)"
+                                     << "EOS_DIGITAL"
+                                     << "… (2)";
+    QTest::newRow("read-only kept") << label << false << "（只读）"
+                                    << "EOS_DIGITAL_CARD（只读）"
+                                    << "EOS_DIGITAL"
+                                    << "…（只读）";
+    QTest::newRow("a long path, cut in its middle")
+        << "/mnt/photographer/EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY" << true << ""
+        << "/mnt/photographer/EOS_DIGITAL"
+        << "/mnt/"
+        << "BODY";
+}
+
+void TestDialogs::rowsCutToFit()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isPath);
+    QFETCH(QString, note);
+    QFETCH(QString, room);
+    QFETCH(QString, begins);
+    QFETCH(QString, ends);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room);
+    const QString text = fittedRowText(VolumeRow{name, isPath, note, {}}, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(text) <= width, qPrintable(text));
+    QVERIFY2(text.startsWith(begins) && text.endsWith(ends), qPrintable(text));
+    QCOMPARE(text.contains(u'…'), room != name + note);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -140,6 +140,8 @@ private slots:
     void userVolumes();
     void openListsShowEveryEntryWhole();
     void cardsComeAndGo();
+    void cardShownByItsLabel_data();
+    void cardShownByItsLabel();
     void cardPulledAndPutBack();
     void cardPulledAfterTheMoves();
     void longFolderPath();
@@ -1029,15 +1031,17 @@ void TestUnit1::driveChoiceReportsBeforeItMoves()
 }
 
 // The drive selector's open list, and the other types' list, show every
-// entry whole; the closed drive selector cuts a long one in the middle.
+// entry whole; the closed drive selector cuts a long one.
 void TestUnit1::openListsShowEveryEntryWhole()
 {
     makeForm();
     auto *drives = child<DriveComboBox>("DriveComboBox1");
-    const QString card = "/media/photographer/EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY";
-    drives->setVolumes(QList<Volume>{{"/", "", false}, {card, "EOS_DIGITAL", false}});
+    const QString card = "/media/photographer/EOS_DIGITAL";
+    drives->setVolumes(
+        QList<Volume>{{"/", "", false}, {card, "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY", false}});
     const int cardRow = drives->findData(card);
     QVERIFY(drives->itemText(cardRow).contains(u'…'));
+    QVERIFY(drives->itemText(cardRow).startsWith("EOS_DIGITAL"));
     for (QComboBox *box : {static_cast<QComboBox *>(drives), child<QComboBox>("ComboBox1")}) {
         box->showPopup();
         QAbstractItemView *view = box->view();
@@ -1100,9 +1104,11 @@ void TestUnit1::cardsComeAndGo()
     makeForm("[Setting]\npath1=" + QFile::encodeName(m_dir->path()) + "\nFileType1=CR2\n");
     auto *drives = child<DriveComboBox>("DriveComboBox1");
     QTRY_VERIFY_WITH_TIMEOUT(drives->volumes().contains(card.path()), 5000);
-    QVERIFY(drives->itemData(drives->findData(card.path()), DriveComboBox::FullTextRole)
-                .toString()
-                .startsWith(card.path()));
+    // A tmpfs has no label: the card goes by its mount folder's name, its path in the tooltip.
+    const int cardRow = drives->findData(card.path());
+    QCOMPARE(drives->itemData(cardRow, DriveComboBox::FullTextRole).toString(),
+             QFileInfo(card.path()).fileName());
+    QVERIFY(drives->itemData(cardRow, Qt::ToolTipRole).toString().contains(card.path()));
 
     QVERIFY(QDir().mkpath(card.path() + "/DCIM/100CANON"));
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
@@ -1439,6 +1445,68 @@ void TestUnit1::markupNamesStayText()
     showsExactly(drives->itemData(1, Qt::ToolTipRole).toString(),
                  describeVolume(Volume{"/media/" + font, img, true}));
     QVERIFY(m_errors.messages.isEmpty());
+}
+
+void TestUnit1::cardShownByItsLabel_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<QString>("folder"); // where it is mounted, in a folder of /media
+    // A FUSE card has no link in /dev/disk/by-label: the desktop names its
+    // mount folder after the label, and the row takes that.
+    QTest::newRow("FUSE card, by its mount folder") << false << "EOS_DIGITAL";
+    // A block device does, where udev runs: the label, whatever the folder.
+    QTest::newRow("loop-mounted card, by its label") << true << "sdb1";
+}
+
+// A real FAT card labelled EOS_DIGITAL under /media shows as EOS_DIGITAL,
+// its mount folder in the tooltip.
+void TestUnit1::cardShownByItsLabel()
+{
+    QFETCH(bool, loop);
+    QFETCH(QString, folder);
+    if (!QDir().mkpath("/media"))
+        QSKIP("no /media here");
+    QTemporaryDir media("/media/vantorel-test-XXXXXX");
+    if (!media.isValid())
+        QSKIP("/media is not ours to write here (not root)");
+    const QString point = media.path() + "/" + folder;
+    const QString image = m_dir->path() + "/card.img";
+    FuseFatCard server;
+    if (loop) {
+        if (!QFileInfo::exists("/dev/disk/by-label"))
+            QSKIP("no /dev/disk/by-label here (no udev to make it)");
+        QVERIFY(QDir().mkpath(point));
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(4) << 20));
+        }
+        if (QProcess::execute("mkfs.vfat", {"-n", "EOS_DIGITAL", image}) != 0)
+            QSKIP("mkfs.vfat is missing (dosfstools)");
+        if (QProcess::execute("mount", {"-o", "loop", image, point}) != 0)
+            QSKIP("loop mounts are refused here");
+        QProcess::execute("udevadm", {"settle"});
+    } else if (const QString why = server.mount(image, point, 4, "EOS_DIGITAL"); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
+    auto unmount = qScopeGuard([&] {
+        if (loop)
+            QProcess::execute("umount", {"-l", point});
+    });
+    makeForm();
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->refresh();
+    const int row = drives->findData(point);
+    QVERIFY2(row >= 0, qPrintable(drives->volumes().join(u' ')));
+    if (loop && !deviceLabels().values().contains("EOS_DIGITAL"))
+        QSKIP("udev made no link for the loop device's label");
+    QCOMPARE(drives->itemData(row, DriveComboBox::FullTextRole).toString(), QString("EOS_DIGITAL"));
+    drives->setCurrentIndex(row);
+    QTextDocument tip;
+    tip.setHtml(drives->toolTip());
+    QVERIFY2(tip.toPlainText().startsWith(point), qPrintable(tip.toPlainText()));
+    drives->showPopup();
+    QCOMPARE(drives->itemText(row), QString("EOS_DIGITAL"));
+    drives->hidePopup();
 }
 
 void TestUnit1::typeChoice()
