@@ -43,7 +43,7 @@ maintainer=$(field Maintainer) homepage=$(field Homepage)
 [[ $version =~ ^[0-9][0-9.]*-[1-9][0-9]*$ ]] || fail "Version is not upstream-revision: $version"
 [ "$(basename "$deb")" = "${package}_${version}_${arch}.deb" ] ||
     fail "$(basename "$deb") is not named ${package}_${version}_${arch}.deb"
-# A person's or a team's name and a mail address on a real domain.
+# A name and a mail address with a domain, not the placeholder of old.
 [[ $maintainer =~ ^[^\<\>@]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\.[a-z]+\>$ ]] ||
     fail "Maintainer is no name <address>: $maintainer"
 case $maintainer in
@@ -83,6 +83,8 @@ grep -q "/usr/share/common-licenses/GPL-3" "$doc/copyright" ||
 # check, and tells every option the program itself lists.
 page=$root/usr/share/man/man1/Vantorel.1.gz
 gzip -t "$page" 2>/dev/null || fail "no manual page that gzip reads: $page"
+[ "$(MANPATH=$root/usr/share/man man -w 1 Vantorel 2>&1)" = "$page" ] ||
+    fail "man 1 Vantorel does not find $page"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" ||
     fail "man -l failed: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man -l warns"; }
@@ -99,7 +101,7 @@ for option in $options FOLDER; do
     grep -q -- "$option" "$work/man-options.txt" || fail "the manual page's OPTIONS do not tell $option"
 done
 grep -q "Vantorel ${version%-*}  .*VANTOREL(1)" "$work/man.txt" || fail "the manual page is not of ${version%-*}"
-# The page writes the tilde itself.
+# Named as the page writes them, tilde and all.
 # shellcheck disable=SC2088
 for named in Vantorel.ini "~/.config/Vantorel/Vantorel.ini" "~/.local/state/Vantorel/" trash-restore; do
     grep -q -F "$named" "$work/man.txt" || fail "the manual page does not name $named"
