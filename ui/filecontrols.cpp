@@ -349,6 +349,7 @@ void DirectoryListBox::fill()
         row->setData(DepthRole, depth);
         row->setSizeHint(QSize(0, RowHeight));
         row->setToolTip(plainToolTip(path));
+        row->setData(Qt::AccessibleDescriptionRole, path);
     };
 
     addRow(openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
@@ -508,7 +509,22 @@ void TLabel::setCaption(const QString &caption)
     QString shown = m_wrapAtPhrases ? phraseBreaks(caption) : caption;
     shown.replace(u'\r', u'\n');
     setText(shown);
+    nameAsShown();
     adjustSize();
+}
+
+void TLabel::setEmptyName(const QString &name)
+{
+    m_emptyName = name;
+    nameAsShown();
+}
+
+void TLabel::nameAsShown()
+{
+    // Qt would name the label by its text, word joiners and all, which a
+    // screen reader spells out between every two characters.
+    const QString spoken = spokenText(caption());
+    setAccessibleName(spoken.isEmpty() ? m_emptyName : spoken);
 }
 
 // ------------------------------------------------------------------ LineListBox
