@@ -510,9 +510,8 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 {
     ui->Label1->setToolTip(QString());
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
-    ui->Label1->setCaption(text);
+    setAnnouncedCaption(ui->Label1, text);
     m_layout.placeStatus();
-    announceStatus(ui->Label1);
 }
 
 void TForm1::Button1Click()

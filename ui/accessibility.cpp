@@ -121,8 +121,12 @@ void makeAccessible(QWidget *window, const Ui::TForm1 &ui, const QList<QWidget *
     }
 }
 
-void announceStatus(TLabel *status)
+void setAnnouncedCaption(TLabel *status, const QString &caption)
 {
+    const QString before = status->accessibleName();
+    status->setCaption(caption);
+    if (status->accessibleName() != before)
+        return;
     QAccessibleEvent event(status, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

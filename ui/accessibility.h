@@ -26,6 +26,7 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 // but those whose description is their own (`ownDescriptions`).
 void makeAccessible(QWidget *window, const Ui::TForm1 &ui, const QList<QWidget *> &ownDescriptions);
 
-// Tells a screen reader that the status line reads anew. Said again when the
-// same words come again: the user did something, and this is its answer.
-void announceStatus(TLabel *status);
+// Sets the status line's caption, and tells a screen reader once that it
+// reads anew. Qt tells of a name that changed; the same words again are told
+// here, as the answer to the user's doing again what they did.
+void setAnnouncedCaption(TLabel *status, const QString &caption);

@@ -523,8 +523,11 @@ void TLabel::nameAsShown()
 {
     // Qt would name the label by its text, word joiners and all, which a
     // screen reader spells out between every two characters.
+    // Set only when it changes: Qt tells a screen reader of each setting.
     const QString spoken = spokenText(caption());
-    setAccessibleName(spoken.isEmpty() ? m_emptyName : spoken);
+    const QString name = spoken.isEmpty() ? m_emptyName : spoken;
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 // ------------------------------------------------------------------ LineListBox
