@@ -87,7 +87,7 @@ void TestAccessible::initTestCase()
 {
     // The events go to the recorder instead of a screen reader. Qt sends
     // them only while one listens, which needs the accessibility bus (see
-    // e2e/atspi.sh); offscreen, none is sent.
+    // e2e/underatspi.sh); offscreen, none is sent.
     QAccessible::installUpdateHandler(recordEvent);
 }
 
@@ -248,17 +248,21 @@ void TestAccessible::statusReadsAsShown()
     // The status shows its words kept together by joiners, which are not read.
     QVERIFY(label1->text().contains(QChar(0x2060)));
     QCOMPARE(status->text(QAccessible::Name), name);
-    if (!QAccessible::isActive())
-        QSKIP("no accessibility bus: the announcement is not sent (run under e2e/atspi.sh)");
+    if (!QAccessible::isActive()) {
+        QVERIFY2(!qEnvironmentVariableIsSet("VANTOREL_ACCESSIBILITY_BUS"),
+                 "the accessibility bus is there, but Qt does not use it");
+        QSKIP("no accessibility bus: the announcement is not sent (see e2e/underatspi.sh)");
+    }
     const std::pair<QObject *, QAccessible::Event> told{label1, QAccessible::NameChanged};
     QVERIFY(sentEvents.contains(told));
 
-    // The same answer again is told again: the user pressed again.
+    // Told once, and the same answer again is told again: the user pressed again.
     if (token.isEmpty()) {
+        QCOMPARE(sentEvents.count(told), 1);
         sentEvents.clear();
         QTest::keyClick(button1, Qt::Key_Space);
         QCOMPARE(status->text(QAccessible::Name), name);
-        QVERIFY(sentEvents.contains(told));
+        QCOMPARE(sentEvents.count(told), 1);
     }
 }
 
