@@ -623,5 +623,41 @@ Another %1 RAW files were shot without a JPG (the camera saved RAW alone) and st
         <source> (%1)</source>
         <translation> (%1)</translation>
     </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>JPG文件</source>
+        <translation>JPG files</translation>
+    </message>
+    <message>
+        <source>待删除的RAW文件</source>
+        <translation>RAW files to trash</translation>
+    </message>
+    <message>
+        <source>RAW文件</source>
+        <translation>RAW files</translation>
+    </message>
+    <message>
+        <source>RAW类型</source>
+        <translation>RAW type</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>驱动器</source>
+        <translation>Drive</translation>
+    </message>
+    <message>
+        <source>其他RAW类型</source>
+        <translation>Other RAW type</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "ui_Unit1.h"
 
+#include "accessibility.h"
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
@@ -47,6 +48,8 @@ const QColor TForm1::RemovalColor(0, 128, 0);
 TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), m_layout(this, *ui)
 {
+    // Before the layout gives the window its title, which a screen reader may ask about.
+    setAccessibleRole(this, QAccessible::Window);
     ui->setupUi(this);
     m_errors = services.errors;
     if (!m_errors) {
@@ -108,6 +111,8 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
         QList<QPushButton *>{ui->Button1, ui->Button2, m_undoButton});
     m_choiceTabbing = std::make_unique<ChoiceTabbing>(QList<QRadioButton *>{
         ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5});
+    // The picture's description is the name of the file it shows.
+    makeAccessible(this, *ui, {ui->Image1});
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -505,7 +510,7 @@ void TForm1::setStatus(const QColor &color, const QString &text)
 {
     ui->Label1->setToolTip(QString());
     setTextColor(ui->Label1, QPalette::WindowText, color, false);
-    ui->Label1->setCaption(text);
+    setAnnouncedCaption(ui->Label1, text);
     m_layout.placeStatus();
 }
 

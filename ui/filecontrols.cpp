@@ -366,6 +366,7 @@ void DirectoryListBox::fill()
         row->setData(DepthRole, depth);
         row->setSizeHint(QSize(0, RowHeight));
         row->setToolTip(plainToolTip(path));
+        row->setData(Qt::AccessibleDescriptionRole, path);
     };
 
     addRow(openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
@@ -525,7 +526,25 @@ void TLabel::setCaption(const QString &caption)
     QString shown = m_wrapAtPhrases ? phraseBreaks(caption) : caption;
     shown.replace(u'\r', u'\n');
     setText(shown);
+    nameAsShown();
     adjustSize();
+}
+
+void TLabel::setEmptyName(const QString &name)
+{
+    m_emptyName = name;
+    nameAsShown();
+}
+
+void TLabel::nameAsShown()
+{
+    // Qt would name the label by its text, word joiners and all, which a
+    // screen reader spells out between every two characters.
+    // Set only when it changes: Qt tells a screen reader of each setting.
+    const QString spoken = spokenText(caption());
+    const QString name = spoken.isEmpty() ? m_emptyName : spoken;
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 // ------------------------------------------------------------------ LineListBox

@@ -225,9 +225,15 @@ public:
     // inside "CR2文件" or "RAW目录".
     void setWrapAtPhrases(bool wrap) { m_wrapAtPhrases = wrap; }
     bool wrapsAtPhrases() const { return m_wrapAtPhrases; }
+    // What a screen reader calls the label while it shows nothing; else its
+    // name is its caption as it reads (see spokenText).
+    void setEmptyName(const QString &name);
 
 private:
+    void nameAsShown();
+
     QString m_caption;
+    QString m_emptyName;
     bool m_wrapAtPhrases = false;
 };
 

@@ -10,3 +10,13 @@
 
 // A tooltip that shows `text` exactly, line breaks and runs of blanks included.
 QString plainToolTip(const QString &text);
+
+// What a tooltip says, as plain text: a rich one without its markup (a name
+// in it keeps its own characters, "<" and all), a plain one as it is. For
+// screen readers, which read markup out as text.
+QString plainText(const QString &toolTip);
+
+// A caption as a screen reader should read it: line breaks (carriage returns
+// included) as line feeds, without the characters that only steer the
+// layout (the word joiners that keep phrases on one line, zero-width spaces).
+QString spokenText(const QString &caption);

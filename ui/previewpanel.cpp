@@ -157,12 +157,12 @@ void PreviewPanel::showPreview(const RawPreview &preview)
     painter.setPen(m_picture->palette().color(QPalette::WindowText));
     const QRect line(2, m_picture->height() - captionHeight(), m_picture->width() - 4,
                      captionHeight());
-    const QString caption = m_picture->fontMetrics().elidedText(
-        previewCaption(m_previewName, preview.captured), Qt::ElideMiddle, line.width());
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    const QString caption = previewCaption(m_previewName, preview.captured);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     m_picture->fontMetrics().elidedText(caption, Qt::ElideMiddle, line.width()));
     painter.end();
     m_picture->setPixmap(canvas);
-    // Said to a screen reader too: the picture's own words.
+    // Said to a screen reader too: the picture's own words, whole.
     m_picture->setAccessibleDescription(caption);
     m_picture->setToolTip(
         plainToolTip(previewTooltip(m_previewName, preview.size, preview.captured)));
