@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
+#include <QUrl>
 
 #include "fusecard.h"
 #include "namelists.h"
@@ -145,6 +146,7 @@ private slots:
     void longFolderPath();
     void folderGivenOnTheCommandLine_data();
     void folderGivenOnTheCommandLine();
+    void folderGivenAtAFirstStart();
     void folderThatDoesNotAnswer_data();
     void folderThatDoesNotAnswer();
     void typeChoice();
@@ -497,7 +499,17 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("busy") << busyStatus();
     QTest::newRow("not answering") << notAnsweringStatus();
     QTest::newRow("stopped") << stoppedStatus();
-    QTest::newRow("a folder given that cannot be opened") << givenFolderNotOpenedStatus();
+    {
+        // Names at their longest: cut to fit.
+        const QByteArray longPath = "/photos/" + QString("婚礼").repeated(10).toUtf8();
+        const QString longShown = QString::fromUtf8(longPath);
+        QTest::newRow("a folder given that cannot be opened")
+            << givenNotOpenedStatus(longPath, ENOENT, longShown).last();
+        QTest::newRow("a file given") << givenFileStatus(longPath);
+        QTest::newRow("a folder of another computer given")
+            << givenElsewhereStatus(QString("nas").repeated(8).toUtf8(), longShown);
+        QTest::newRow("no address") << givenNoAddressStatus(longPath, longShown);
+    }
     QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
@@ -532,6 +544,9 @@ void TestUnit1::englishWindowShownWhole()
     makeForm();
     QCOMPARE(child<QPushButton>("Button2")->text(), QString("Trash"));
     const QString type = "ABCDEFGH";
+    // Names at their longest: cut to fit.
+    const QByteArray longPath = "/photos/" + QByteArray(20, 'W');
+    const QString longShown = QString::fromUtf8(longPath);
     const QStringList statuses{
         scanStatus(1000000, type, true, {}, false),
         scanStatus(1000000, type, true, {}, true),
@@ -549,7 +564,10 @@ void TestUnit1::englishWindowShownWhole()
         busyStatus(),
         notAnsweringStatus(),
         stoppedStatus(),
-        givenFolderNotOpenedStatus(),
+        givenNotOpenedStatus(longPath, ENOENT, longShown).last(),
+        givenFileStatus(longPath),
+        givenElsewhereStatus(QString("nas").repeated(8).toUtf8(), longShown),
+        givenNoAddressStatus(longPath, longShown),
         chooseTypeFirstStatus(),
     };
     auto *label1 = child<TLabel>("Label1");
@@ -1116,27 +1134,58 @@ void TestUnit1::cardsComeAndGo()
 
 void TestUnit1::folderGivenOnTheCommandLine_data()
 {
-    QTest::addColumn<QByteArray>("given"); // under the temporary folder
-    QTest::addColumn<bool>("opened");
+    // "@" stands for the temporary folder's path, "%" for it percent-escaped.
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("opens"); // under the temporary folder; empty: the remembered one
+    QTest::addColumn<QString>(
+        "told"); // what the status says: "", file, missing, elsewhere, address
     QTest::addColumn<bool>("atStart"); // given before the window shows, as the program does
     for (const bool atStart : {true, false}) {
         const char *when = atStart ? "at the start" : "to a window shown";
-        QTest::addRow("a folder, %s", when) << QByteArray("card/DCIM/100CANON") << true << atStart;
+        const QByteArray folder = "card/DCIM/100CANON";
+        QTest::addRow("a folder, %s", when) << "@/" + folder << folder << "" << atStart;
+        QTest::addRow("a folder relative to the process's, %s", when)
+            << folder + "/" << folder << "" << atStart;
         QTest::addRow("a folder whose name is no UTF-8, %s", when)
-            << QByteArray("card/\xff\xfe") << true << atStart;
-        QTest::addRow("a missing folder, %s", when) << QByteArray("card/gone") << false << atStart;
+            << QByteArray("@/card/\xff\xfe") << QByteArray("card/\xff\xfe") << "" << atStart;
+        QTest::addRow("a missing folder, %s", when)
+            << QByteArray("@/card/gone") << QByteArray() << "missing" << atStart;
+        QTest::addRow("a path through a file, %s", when)
+            << "@/" + folder + "/IMG_1.CR2/x" << QByteArray() << "missing" << atStart;
         QTest::addRow("a file, %s", when)
-            << QByteArray("card/DCIM/100CANON/IMG_1.CR2") << false << atStart;
+            << "@/" + folder + "/IMG_1.CR2" << folder << "file" << atStart;
+        QTest::addRow("a file:// address, %s", when)
+            << "file://%/" + folder << folder << "" << atStart;
+        QTest::addRow("file://localhost, escapes of no UTF-8, %s", when)
+            << QByteArray("file://localhost%/card/%FF%fe") << QByteArray("card/\xff\xfe") << ""
+            << atStart;
+        QTest::addRow("file: with one slash, bytes of no UTF-8, %s", when)
+            << QByteArray("file:%/card/\xff\xfe") << QByteArray("card/\xff\xfe") << "" << atStart;
+        QTest::addRow("a file:// address of a file, %s", when)
+            << "FILE://%/" + folder + "/IMG%5F1.CR2" << folder << "file" << atStart;
+        QTest::addRow("a file:// address of a missing folder, %s", when)
+            << QByteArray("file://%/card/gone") << QByteArray() << "missing" << atStart;
+        QTest::addRow("another computer's file:// address, %s", when)
+            << "file://nas.example/" + folder << QByteArray() << "elsewhere" << atStart;
+        QTest::addRow("an smb:// address, %s", when)
+            << QByteArray("smb://nas/photos") << QByteArray() << "elsewhere" << atStart;
+        QTest::addRow("a file: address without a path, %s", when)
+            << QByteArray("file:photos") << QByteArray() << "address" << atStart;
+        QTest::addRow("a file:// address holding a NUL, %s", when)
+            << QByteArray("file://%/card%00") << QByteArray() << "address" << atStart;
     }
 }
 
-// "Vantorel FOLDER" (a file manager's "Open with"): the folder opens as if
-// chosen by hand and is remembered; what cannot be opened leaves the
-// remembered folder open, the remembered folder as it was, and says so.
+// "Vantorel FOLDER" (a file manager's "Open with", or a terminal): the folder
+// opens as if chosen by hand and is remembered; a file's folder opens for
+// it; what cannot be opened leaves the remembered folder open, the
+// remembered folder as it was, and says so in the status, named, once the
+// window is up.
 void TestUnit1::folderGivenOnTheCommandLine()
 {
     QFETCH(QByteArray, given);
-    QFETCH(bool, opened);
+    QFETCH(QByteArray, opens);
+    QFETCH(QString, told);
     QFETCH(bool, atStart);
     const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
     QVERIFY(QDir().mkpath(m_dir->path() + "/card/DCIM/100CANON/RAW"));
@@ -1144,34 +1193,81 @@ void TestUnit1::folderGivenOnTheCommandLine()
     const QByteArray odd = root + "/card/\xff\xfe";
     QVERIFY(mkdir(odd.constData(), 0755) == 0);
     auto removeOdd = qScopeGuard([&] { std::filesystem::remove_all(odd.toStdString()); });
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(root)));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    given.replace("%/", QUrl::toPercentEncoding(QFile::decodeName(root), "/") + '/');
+    given.replace('@', root);
     makeShoot({}, {"a.CR2"});
     const QByteArray settings =
         "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
-    const QByteArray path = root + "/" + given;
     if (atStart) {
         writeAll(m_ini, settings);
         m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
-        m_form->openGivenFolder(path);
+        m_form->openGivenFolder(given);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     } else {
         makeForm(settings);
-        m_form->openGivenFolder(path);
+        m_form->openGivenFolder(given);
     }
     QVERIFY(jobsEnded());
+    QCoreApplication::processEvents();
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     const QString remembered = IniFile(m_ini).ReadString("Setting", "path1", QString());
-    if (opened) {
-        QCOMPARE(nameFromDisplay(folders->directory()), path);
-        QCOMPARE(nameFromDisplay(remembered), path);
+    const QString status = child<TLabel>("Label1")->caption();
+    if (!opens.isEmpty()) {
+        QCOMPARE(nameFromDisplay(folders->directory()), root + "/" + opens);
+        QCOMPARE(nameFromDisplay(remembered), root + "/" + opens);
         // Its pictures only: the RAW file beside them is no twin to list.
         QCOMPARE(child<FileListBox>("FileListBox1")->items(), QStringList{});
     } else {
         QCOMPARE(folders->directory(), m_shoot);
         QCOMPARE(remembered, m_shoot);
-        QCOMPARE(child<TLabel>("Label1")->caption(), givenFolderNotOpenedStatus());
-        QVERIFY(child<TLabel>("Label1")->toolTip().contains(displayName(given).toHtmlEscaped()));
     }
+    if (told.isEmpty()) {
+        QCOMPARE(status, QString());
+    } else if (told == "file") {
+        QCOMPARE(status, givenFileStatus("IMG_1.CR2"));
+    } else if (told == "missing") {
+        // Named, with why, and the folder open instead.
+        const bool throughFile = given.endsWith("/x");
+        const QStringList texts = givenNotOpenedStatus(throughFile ? given : root + "/card/gone",
+                                                       throughFile ? ENOTDIR : ENOENT, m_shoot);
+        QVERIFY2(texts.contains(status), qPrintable(status));
+        QVERIFY2(status.contains(throughFile ? "“x”" : "“gone”"), qPrintable(status));
+        QVERIFY2(status.contains("“shoot”"), qPrintable(status));
+    } else if (told == "elsewhere") {
+        QCOMPARE(status,
+                 givenElsewhereStatus(given.startsWith("smb") ? "nas" : "nas.example", m_shoot));
+    } else {
+        QCOMPARE(status, givenNoAddressStatus(given, m_shoot));
+    }
+    if (!told.isEmpty() && told != "file")
+        QVERIFY(child<TLabel>("Label1")->toolTip().contains(
+            displayName(told == "missing" && given.startsWith("file:") ? root + "/card/gone"
+                                                                       : given)
+                .toHtmlEscaped()));
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+// "Open with" at a first start: the type a first start chooses is chosen
+// before the folder opens, so the first scan lists its CR2 files.
+void TestUnit1::folderGivenAtAFirstStart()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.NEF"});
+    QVERIFY(!QFile::exists(m_ini));
+    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+    m_form->openGivenFolder(QFile::encodeName(m_shoot));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(jobsEnded());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), m_shoot);
+    QCOMPARE(FileType, QString("CR2"));
+    scan();
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), m_shoot);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", QString()), QString("CR2"));
     QVERIFY(m_errors.messages.isEmpty());
 }
 
