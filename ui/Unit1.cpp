@@ -334,7 +334,33 @@ void TForm1::closeEvent(QCloseEvent *event)
         });
         return;
     }
+    saveWindowGeometry();
     QWidget::closeEvent(event);
+}
+
+bool TForm1::placesItself() const
+{
+    // On Wayland the compositor places every window, and tells no program where.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TForm1::saveWindowGeometry()
+{
+    SettingsSession::Window window;
+    window.maximized = isMaximized();
+    if (window.maximized || isFullScreen()) {
+        // The size and place it comes back to.
+        window.size = normalGeometry().size();
+        window.position = m_normalPosition;
+    } else {
+        window.size = size();
+        window.position = pos();
+    }
+    if (!placesItself())
+        window.position.reset();
+    if (!window.size->isValid())
+        window.size.reset();
+    m_settings->saveWindow(window);
 }
 
 void TForm1::wireOtherType()
@@ -385,6 +411,9 @@ void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     m_layout.windowMoved();
+    // Where it comes back to from maximized, kept at the close.
+    if (windowState() == Qt::WindowNoState)
+        m_normalPosition = pos();
 }
 
 void TForm1::FormShow()
@@ -403,7 +432,13 @@ void TForm1::FormShow()
     ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 
+    // The size and place it was closed at, else the first size; maximized
+    // once its normal size is set, so that it comes back to that.
+    const SettingsSession::Window stored = m_settings->restoreWindow();
+    m_layout.setStoredGeometry(stored.size, placesItself() ? stored.position : std::nullopt);
     m_layout.applyOuterSize();
+    if (stored.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     m_layout.fillPicturePanel();
 
     restoreSettings();

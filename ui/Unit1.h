@@ -117,6 +117,9 @@ private:
     QRadioButton *choiceFor(const QString &token) const;
     void chooseType(const QString &token);
     void restoreSettings();
+    // Whether the program may place its window (not on Wayland).
+    bool placesItself() const;
+    void saveWindowGeometry();
     void takeGivenFolder(const QByteArray &argument);
     // Why the folder given is not the one open, once one is.
     void tellGivenNote();
@@ -201,4 +204,5 @@ private:
     bool m_closeWhenMoved = false;
     bool m_closeWhenUndone = false;
     QPushButton *m_undoButton = nullptr; // a child of the window
+    std::optional<QPoint> m_normalPosition; // the frame's, while not maximized
 };

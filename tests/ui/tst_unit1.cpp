@@ -116,6 +116,10 @@ private slots:
     void windowSizes_data();
     void windowSizes();
     void fitsTheScreen();
+    void windowGeometryRestored_data();
+    void windowGeometryRestored();
+    void windowGeometrySavedAtClose_data();
+    void windowGeometrySavedAtClose();
     void statusShownWhole_data();
     void statusShownWhole();
     void englishWindowShownWhole();
@@ -478,6 +482,114 @@ void TestUnit1::fitsTheScreen()
     m_form->resize(m_form->size() + QSize(1, 0));
     m_form->resize(m_form->size() - QSize(1, 0));
     QVERIFY(label1->geometry().bottom() < child<QWidget>("Label2")->y());
+}
+
+void TestUnit1::windowGeometryRestored_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the [Window] section's lines
+    QTest::addColumn<QSize>("size"); // inside the frame; invalid: the first size, 1×1: the screen's
+    QTest::addColumn<bool>("placed"); // at the stored position
+    QTest::newRow("none") << QByteArray() << QSize() << false;
+    QTest::newRow("1200x760") << QByteArray("Size=1200x760\n") << QSize(1200, 760) << false;
+    QTest::newRow("1200x760 at 40,30, hand-edited")
+        << QByteArray("size = 1200 X 760\nposition = 40, 30\n") << QSize(1200, 760) << true;
+    QTest::newRow("too large for the screen")
+        << QByteArray("Size=9000x7000\n") << QSize(1, 1) << false;
+    QTest::newRow("smaller than the least size")
+        << QByteArray("Size=300x200\n") << QSize(TForm1::SmallestWidth, TForm1::SmallestHeight)
+        << false;
+    QTest::newRow("off every screen")
+        << QByteArray("Size=1200x760\nPosition=5000,4000\n") << QSize(1200, 760) << false;
+    QTest::newRow("far beyond the right") << QByteArray("Position=50000,40\n") << QSize() << false;
+    QTest::newRow("a size that is none") << QByteArray("Size=big\n") << QSize() << false;
+    QTest::newRow("half a size") << QByteArray("Size=1200x\n") << QSize() << false;
+    QTest::newRow("negative") << QByteArray("Size=-1200x-760\n") << QSize() << false;
+    QTest::newRow("a position that is none")
+        << QByteArray("Size=1200x760\nPosition=left,top\n") << QSize(1200, 760) << false;
+}
+
+// The window comes back at the size and place it was closed at, fitted to
+// the screen it is on now; what cannot be used gives the first size.
+void TestUnit1::windowGeometryRestored()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QSize, size);
+    QFETCH(bool, placed);
+    makeShoot({}, {});
+    const QByteArray settings = "[Setting]\npath1=" + QFile::encodeName(m_shoot) +
+                                "\nFileType1=CR2\n" +
+                                (stored.isEmpty() ? QByteArray() : "[Window]\n" + stored);
+    makeForm(settings);
+    const QRect room = m_form->screen()->availableGeometry();
+    const QRect outer = m_form->frameGeometry();
+    QVERIFY2(room.contains(outer), qPrintable(QString("%1,%2 %3x%4")
+                                                  .arg(outer.x())
+                                                  .arg(outer.y())
+                                                  .arg(outer.width())
+                                                  .arg(outer.height())));
+    if (size == QSize(1, 1))
+        QCOMPARE(outer.size(), room.size()); // all the room there is
+    else if (size.isEmpty() && room.width() >= 1024 && room.height() >= 700)
+        QCOMPARE(outer.size(), QSize(1024, 700));
+    else if (!size.isEmpty())
+        QCOMPARE(m_form->size(), size.boundedTo(room.size() - (outer.size() - m_form->size()))
+                                     .expandedTo(m_form->minimumSize()));
+    QVERIFY(m_form->width() >= TForm1::SmallestWidth && m_form->height() >= TForm1::SmallestHeight);
+    // Where it fits there (else moved only as far as it must to be whole).
+    if (placed && room.contains(QRect(QPoint(40, 30), outer.size())))
+        QCOMPARE(m_form->pos(), QPoint(40, 30));
+    else if (placed)
+        QCOMPARE(m_form->x(), 40);
+    // Off every screen, it is not merely pulled back into the corner nearest it.
+    if (stored.contains("Position=5"))
+        QVERIFY(outer.bottomRight() != room.bottomRight());
+    // The settings of the design stay as they were.
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), m_shoot);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", QString()), QString("CR2"));
+}
+
+void TestUnit1::windowGeometrySavedAtClose_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("resized and moved") << false;
+    QTest::newRow("resized, moved, then maximized") << true;
+}
+
+// Closed, the window's size and place are kept in a section of their own,
+// the design's keys untouched; the next start takes them back.
+void TestUnit1::windowGeometrySavedAtClose()
+{
+    QFETCH(bool, maximized);
+    makeShoot({}, {});
+    const QByteArray settings =
+        "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
+    makeForm(settings);
+    const QRect room = m_form->screen()->availableGeometry();
+    if (!room.contains(QRect(QPoint(40, 30),
+                             QSize(1200, 760) + m_form->frameGeometry().size() - m_form->size())))
+        QSKIP("the screen is too small for the size stored");
+    m_form->resize(1200, 760);
+    m_form->move(40, 30);
+    QTRY_COMPARE(m_form->pos(), QPoint(40, 30));
+    if (maximized) {
+        m_form->showMaximized();
+        QTRY_VERIFY(m_form->isMaximized());
+    }
+    QVERIFY(m_form->close());
+    const QByteArray written = readAll(m_ini);
+    QVERIFY2(written.startsWith(settings + "[Window]\n"), written.constData());
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Size", QString()), QString("1200x760"));
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Position", QString()), QString("40,30"));
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Maximized", QString()),
+             QString(maximized ? "1" : "0"));
+    openForm();
+    QCOMPARE(m_form->isMaximized(), maximized);
+    if (!maximized) {
+        QCOMPARE(m_form->size(), QSize(1200, 760));
+        QCOMPARE(m_form->pos(), QPoint(40, 30));
+    } else {
+        QCOMPARE(m_form->normalGeometry().size(), QSize(1200, 760));
+    }
 }
 
 void TestUnit1::statusShownWhole_data()
