@@ -958,7 +958,9 @@ void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
     case OpenFor::Given:
         // At the start, the remembered folder opens instead; the status
         // says so once it has.
-        m_givenNote = {GivenPath::Kind::Path, failure.path, asked, failure.error};
+        m_givenNote = {GivenPath::Kind::Path,
+                       failure.path.isEmpty() ? nameFromDisplay(asked) : failure.path, asked,
+                       failure.error};
         if (ui->DirectoryListBox1->directory().isEmpty())
             openFolder(m_rememberedFolder, OpenFor::Restore);
         else

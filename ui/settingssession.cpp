@@ -151,6 +151,10 @@ void SettingsSession::saveWindow(const Window &window)
 {
     try {
         const SettingsPlace place = settingsPlace(m_besideProgram);
+        // A size alone must not make the next start look like a later one,
+        // with no type and no folder.
+        if (!QFileInfo::exists(place.readPath))
+            return;
         if (window.size)
             writeSetting(
                 place, WindowSection, SizeKey,

@@ -551,8 +551,10 @@ void TestUnit1::windowGeometryRestored()
 void TestUnit1::windowGeometrySavedAtClose_data()
 {
     QTest::addColumn<bool>("maximized");
-    QTest::newRow("resized and moved") << false;
-    QTest::newRow("resized, moved, then maximized") << true;
+    QTest::addColumn<bool>("gone"); // the settings file, removed while the window was open
+    QTest::newRow("resized and moved") << false << false;
+    QTest::newRow("resized, moved, then maximized") << true << false;
+    QTest::newRow("the settings file removed meanwhile") << false << true;
 }
 
 // Closed, the window's size and place are kept in a section of their own,
@@ -560,6 +562,7 @@ void TestUnit1::windowGeometrySavedAtClose_data()
 void TestUnit1::windowGeometrySavedAtClose()
 {
     QFETCH(bool, maximized);
+    QFETCH(bool, gone);
     makeShoot({}, {});
     const QByteArray settings =
         "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
@@ -575,7 +578,14 @@ void TestUnit1::windowGeometrySavedAtClose()
         m_form->showMaximized();
         QTRY_VERIFY(m_form->isMaximized());
     }
+    if (gone)
+        QVERIFY(QFile::remove(m_ini));
     QVERIFY(m_form->close());
+    if (gone) {
+        // A size alone would make the next start a later one with no type.
+        QVERIFY(!QFile::exists(m_ini));
+        return;
+    }
     const QByteArray written = readAll(m_ini);
     QVERIFY2(written.startsWith(settings + "[Window]\n"), written.constData());
     QCOMPARE(IniFile(m_ini).ReadString("Window", "Size", QString()), QString("1200x760"));
