@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    // The menu entry's name: a Wayland desktop ties the window to its entry
+    // and icon by it (the app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantorel.Vantorel"));
 
     // Read before the window's platform is loaded, so that --help and
     // --version answer on a terminal without a display.

@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-t
 case "${1:-run}" in
 run) ;;
 test) packages+=(fusefat dosfstools exfatprogs exfat-fuse fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
-    dpkg-dev file desktop-file-utils appstream man-db lintian dbus at-spi2-core python3-pyatspi) ;;
+    dpkg-dev file desktop-file-utils appstream man-db lintian dbus at-spi2-core python3-pyatspi
+    weston qt6-wayland) ;;
 # exiv2: the previews' baseline; exFAT and FUSE: the card the looks are timed on
 bench) packages+=(libglib2.0-bin valgrind exiv2 exfatprogs exfat-fuse fuse3) ;;
 package) packages+=(dpkg-dev file) ;; # cpack -G DEB

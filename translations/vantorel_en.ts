@@ -361,8 +361,24 @@ They stay in this volume&apos;s trash and take up its space until that trash is 
         <translation>sidecar file not moved: %1</translation>
     </message>
     <message>
-        <source>命令行给出的文件夹<byte value="xd"/>无法打开，<byte value="xd"/>已打开上次的文件夹</source>
-        <translation>The folder given<byte value="xd"/>cannot be opened;<byte value="xd"/>the last folder<byte value="xd"/>is open instead</translation>
+        <source>无法打开“%1”<byte value="xd"/>（%2），<byte value="xd"/>现在打开的是“%3”</source>
+        <translation>“%1” cannot be opened<byte value="xd"/>(%2);<byte value="xd"/>now open: “%3”</translation>
+    </message>
+    <message>
+        <source>无法打开“%1”，<byte value="xd"/>现在打开的是“%2”</source>
+        <translation>“%1” cannot be opened;<byte value="xd"/>now open: “%2”</translation>
+    </message>
+    <message>
+        <source>“%1”是文件，<byte value="xd"/>已打开它所在的文件夹</source>
+        <translation>“%1” is a file:<byte value="xd"/>its folder is open</translation>
+    </message>
+    <message>
+        <source>“%1”上的文件夹<byte value="xd"/>不在这台电脑上，<byte value="xd"/>现在打开的是“%2”</source>
+        <translation>“%1” is<byte value="xd"/>another computer;<byte value="xd"/>now open: “%2”</translation>
+    </message>
+    <message>
+        <source>“%1”<byte value="xd"/>不是文件夹的地址，<byte value="xd"/>现在打开的是“%2”</source>
+        <translation>“%1”<byte value="xd"/>is no folder&apos;s address;<byte value="xd"/>now open: “%2”</translation>
     </message>
     <message>
         <source>正在读取文件夹……<byte value="xd"/>按 Esc 或“停止”<byte value="xd"/>可不再等待</source>

@@ -7,6 +7,7 @@
 #include "displayname.h"
 #include "errors.h"
 #include "folderlisting.h"
+#include "givenpath.h"
 #include "keysandclicks.h"
 #include "messages.h"
 #include "plaintext.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 QString FileType;
@@ -337,7 +339,33 @@ void TForm1::closeEvent(QCloseEvent *event)
         });
         return;
     }
+    saveWindowGeometry();
     QWidget::closeEvent(event);
+}
+
+bool TForm1::placesItself() const
+{
+    // On Wayland the compositor places every window, and tells no program where.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TForm1::saveWindowGeometry()
+{
+    SettingsSession::Window window;
+    window.maximized = isMaximized();
+    if (window.maximized || isFullScreen()) {
+        // The size and place it comes back to.
+        window.size = normalGeometry().size();
+        window.position = m_normalPosition;
+    } else {
+        window.size = size();
+        window.position = pos();
+    }
+    if (!placesItself())
+        window.position.reset();
+    if (!window.size->isValid())
+        window.size.reset();
+    m_settings->saveWindow(window);
 }
 
 void TForm1::wireOtherType()
@@ -388,6 +416,9 @@ void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     m_layout.windowMoved();
+    // Where it comes back to from maximized, kept at the close.
+    if (windowState() == Qt::WindowNoState)
+        m_normalPosition = pos();
 }
 
 void TForm1::FormShow()
@@ -406,7 +437,13 @@ void TForm1::FormShow()
     ui->FileListBox1->setMask(twinPictureMask());
     ui->Label1->setCaption(QString());
 
+    // The size and place it was closed at, else the first size; maximized
+    // once its normal size is set, so that it comes back to that.
+    const SettingsSession::Window stored = m_settings->restoreWindow();
+    m_layout.setStoredGeometry(stored.size, placesItself() ? stored.position : std::nullopt);
     m_layout.applyOuterSize();
+    if (stored.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     m_layout.fillPicturePanel();
 
     restoreSettings();
@@ -811,28 +848,72 @@ void TForm1::restoreSettings()
         choice->setChecked(true);
     }
     m_rememberedFolder = stored.folder + u'/';
-    if (!m_givenFolder.isEmpty())
-        openFolder(std::exchange(m_givenFolder, QString()), OpenFor::Given);
+    // The folder given opens in the remembered one's place, once the type
+    // is chosen: its first scan looks for that type.
+    if (m_givenFolder)
+        takeGivenFolder(*std::exchange(m_givenFolder, std::nullopt));
     else
         openFolder(m_rememberedFolder, OpenFor::Restore);
 }
 
-void TForm1::openGivenFolder(const QByteArray &folder)
+void TForm1::openGivenFolder(const QByteArray &argument)
 {
-    // Before the window shows, it opens in the remembered folder's place.
+    // Before the window shows, it is taken once the settings are read; what
+    // it says goes in the status after the status is cleared for the show.
     if (!m_shown) {
-        m_givenFolder = displayName(folder);
+        m_givenFolder = argument;
         return;
     }
-    openFolder(displayName(folder), OpenFor::Given);
+    takeGivenFolder(argument);
+}
+
+void TForm1::takeGivenFolder(const QByteArray &argument)
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const GivenPath given = givenPath(argument, host);
+    if (given.kind == GivenPath::Kind::Path) {
+        openFolder(displayName(given.path), OpenFor::Given);
+        return;
+    }
+    // Told once a folder is open: the status names it.
+    m_givenNote = {given.kind, given.kind == GivenPath::Kind::OtherHost ? given.host : argument,
+                   displayName(argument), 0};
+    if (ui->DirectoryListBox1->directory().isEmpty())
+        openFolder(m_rememberedFolder, OpenFor::Restore);
+    else
+        tellGivenNote();
+}
+
+void TForm1::tellGivenNote()
+{
+    const GivenNote note = *std::exchange(m_givenNote, std::nullopt);
+    const QString shown = ui->DirectoryListBox1->directory();
+    switch (note.kind) {
+    case GivenPath::Kind::Path:
+        setStatus(ScanColor,
+                  m_layout.fittingStatus(givenNotOpenedStatus(note.name, note.error, shown)));
+        break;
+    case GivenPath::Kind::OtherHost:
+        setStatus(ScanColor, givenElsewhereStatus(note.name, shown));
+        break;
+    case GivenPath::Kind::BadAddress:
+        setStatus(ScanColor, givenNoAddressStatus(note.name, shown));
+        break;
+    }
+    ui->Label1->setToolTip(plainToolTip(note.asked));
 }
 
 void TForm1::openFolder(const QString &folder, OpenFor why)
 {
     // One job at a time: an open asked for meanwhile follows it.
     const OpenFor before = std::exchange(m_openFor, why);
+    const ShootController::Fallback fallback =
+        why == OpenFor::Restore || why == OpenFor::Gone ? ShootController::Fallback::Nearest
+        : why == OpenFor::Given                         ? ShootController::Fallback::FilesFolder
+                                                        : ShootController::Fallback::None;
     if (!m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
-                                  why == OpenFor::Restore || why == OpenFor::Gone)) {
+                                  fallback)) {
         m_openFor = before;
         m_pendingOpen = {folder, why};
     }
@@ -852,6 +933,11 @@ void TForm1::folderOpened(const QString &asked, const QString &folder,
         // remembers it.
         m_wantedFolder.clear();
         FileListBox1Click();
+        // A file given opens its folder.
+        if (m_openFor == OpenFor::Given && folder != asked) {
+            setStatus(ScanColor, givenFileStatus(nameFromDisplay(asked)));
+            ui->Label1->setToolTip(plainToolTip(asked));
+        }
         break;
     case OpenFor::Gone:
     case OpenFor::Restore:
@@ -859,6 +945,8 @@ void TForm1::folderOpened(const QString &asked, const QString &folder,
         // back with its card.
         if (folder != asked)
             m_wantedFolder = asked;
+        if (m_givenNote)
+            tellGivenNote();
         break;
     case OpenFor::Wanted:
         m_wantedFolder.clear();
@@ -873,11 +961,15 @@ void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
         m_errors->showError(describeFailure(failure));
         break;
     case OpenFor::Given:
-        setStatus(ScanColor, givenFolderNotOpenedStatus());
-        ui->Label1->setToolTip(plainToolTip(asked));
-        // At the start, the remembered folder opens instead.
+        // At the start, the remembered folder opens instead; the status
+        // says so once it has.
+        m_givenNote = {GivenPath::Kind::Path,
+                       failure.path.isEmpty() ? nameFromDisplay(asked) : failure.path, asked,
+                       failure.error};
         if (ui->DirectoryListBox1->directory().isEmpty())
             openFolder(m_rememberedFolder, OpenFor::Restore);
+        else
+            tellGivenNote();
         break;
     case OpenFor::Wanted:
         // Not back, or not readable after all: it is waited for still, and
@@ -886,7 +978,10 @@ void TForm1::folderNotOpened(const QString &asked, const Failure &failure)
         break;
     case OpenFor::Restore:
     case OpenFor::Gone:
-        break; // the home folder could not be opened either: the list stays
+        // The home folder could not be opened either: the list stays.
+        if (m_givenNote)
+            tellGivenNote();
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "givenpath.h"
 #include "removalresult.h"
 #include "services.h"
 #include "windowlayout.h"
@@ -74,10 +75,11 @@ public:
     // The work behind the window, and its state.
     ShootController *controller() const { return m_controller.get(); }
 
-    // A folder named on the command line (its bytes, as given): opened as if
-    // by hand, and so remembered. One that cannot be opened leaves the folder
-    // open that was, and the status says so.
-    void openGivenFolder(const QByteArray &folder);
+    // A folder named on the command line (its bytes, as given: a path or a
+    // file:// address): opened as if by hand, and so remembered; a file's
+    // folder opens for it. One that cannot be opened leaves the folder open
+    // that was (at the start, the remembered one), and the status says so.
+    void openGivenFolder(const QByteArray &argument);
 
     void setVisible(bool visible) override;
 
@@ -115,6 +117,12 @@ private:
     QRadioButton *choiceFor(const QString &token) const;
     void chooseType(const QString &token);
     void restoreSettings();
+    // Whether the program may place its window (not on Wayland).
+    bool placesItself() const;
+    void saveWindowGeometry();
+    void takeGivenFolder(const QByteArray &argument);
+    // Why the folder given is not the one open, once one is.
+    void tellGivenNote();
     // Why a folder is opened: what its opening, or failing, does after.
     enum class OpenFor {
         User,    // opened by hand: remembered; a failure is told
@@ -173,9 +181,16 @@ private:
     std::unique_ptr<SettingsSession> m_settings;
     QString m_typeTried;    // the fifth choice's type last tried, told once
     QString m_wantedFolder; // a folder that could not be opened, opened when its card is back
-    OpenFor m_openFor = OpenFor::User; // of the folder opening
-    QString m_givenFolder;             // named on the command line, opened as the window shows
-    QString m_rememberedFolder;        // path1 as the start read it
+    OpenFor m_openFor = OpenFor::User;       // of the folder opening
+    std::optional<QByteArray> m_givenFolder; // named on the command line, taken as the window shows
+    struct GivenNote {
+        GivenPath::Kind kind;
+        QByteArray name; // the path, address or host it names
+        QString asked;   // as given, for the tooltip
+        int error;
+    };
+    std::optional<GivenNote> m_givenNote;                     // told once a folder is open
+    QString m_rememberedFolder;                               // path1 as the start read it
     std::optional<std::pair<QString, OpenFor>> m_pendingOpen; // asked for while a job ran
     bool m_volumeGoneTold = false;
     bool m_removalTold = false; // the red line reports a removal from this scan
@@ -189,4 +204,5 @@ private:
     bool m_closeWhenMoved = false;
     bool m_closeWhenUndone = false;
     QPushButton *m_undoButton = nullptr; // a child of the window
+    std::optional<QPoint> m_normalPosition; // the frame's, while not maximized
 };

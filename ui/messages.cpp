@@ -579,10 +579,63 @@ QString sidecarNotMovedReason(const QString &reason)
     return QCoreApplication::translate("Vantorel", "附属文件没有移走：%1").arg(reason);
 }
 
-QString givenFolderNotOpenedStatus()
+namespace
+{
+
+// The last part of a path, as the red line has room for: cut where long.
+QString shortName(QByteArrayView path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    QString name = displayName(path.size() <= 1 || slash < 0 ? path : path.sliced(slash + 1));
+    if (name.size() > 14)
+        name = name.left(13) + u'…';
+    return name;
+}
+
+QString shortShownName(const QString &shown)
+{
+    return shortName(nameFromDisplay(shown));
+}
+
+// An error's first words: the red line has room for no more.
+QString shortReason(int error)
+{
+    QString why = describeError(error);
+    const qsizetype cut = why.indexOf(QRegularExpression(QStringLiteral("[，（;(]")));
+    return cut > 0 ? why.left(cut).trimmed() : why;
+}
+
+} // namespace
+
+QStringList givenNotOpenedStatus(const QByteArray &path, int error, const QString &shown)
+{
+    const QString name = shortName(path), now = shortShownName(shown);
+    return {
+        QCoreApplication::translate("Vantorel", "无法打开“%1”\r（%2），\r现在打开的是“%3”")
+            .arg(name, shortReason(error), now),
+        QCoreApplication::translate("Vantorel", "无法打开“%1”，\r现在打开的是“%2”").arg(name, now),
+    };
+}
+
+QString givenFileStatus(const QByteArray &path)
+{
+    return QCoreApplication::translate("Vantorel", "“%1”是文件，\r已打开它所在的文件夹")
+        .arg(shortName(path));
+}
+
+QString givenElsewhereStatus(const QByteArray &host, const QString &shown)
 {
     return QCoreApplication::translate("Vantorel",
-                                       "命令行给出的文件夹\r无法打开，\r已打开上次的文件夹");
+                                       "“%1”上的文件夹\r不在这台电脑上，\r现在打开的是“%2”")
+        .arg(shortName(host), shortShownName(shown));
+}
+
+QString givenNoAddressStatus(const QByteArray &argument, const QString &shown)
+{
+    return QCoreApplication::translate("Vantorel", "“%1”\r不是文件夹的地址，\r现在打开的是“%2”")
+        .arg(shortName(argument), shortShownName(shown));
 }
 
 QString listingFailedStatus(const Failure &failure)
@@ -590,15 +643,8 @@ QString listingFailedStatus(const Failure &failure)
     // The red line has room for a few short phrases: the folder's own name
     // (cut where long) and the reason's first words; its tooltip says it all.
     const QByteArray &path = failure.path;
-    QString name = displayName(path == "/" ? path : path.mid(path.lastIndexOf('/') + 1));
-    if (name.size() > 14)
-        name = name.left(13) + u'…';
-    QString why = describeError(failure.error);
-    const qsizetype cut = why.indexOf(QRegularExpression(QStringLiteral("[，（;(]")));
-    if (cut > 0)
-        why = why.left(cut).trimmed();
     return QCoreApplication::translate("Vantorel", "文件夹“%1”\r没能读完（%2），\r什么都没有列出")
-        .arg(name, why);
+        .arg(path == "/" ? displayName(path) : shortName(path), shortReason(failure.error));
 }
 
 QString busyStatus()

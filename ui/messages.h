@@ -97,8 +97,13 @@ QString busyStatus();
 QString chooseTypeFirstStatus();
 // Why a sidecar of a moved file stayed.
 QString sidecarNotMovedReason(const QString &reason);
-// A folder named on the command line that cannot be opened.
-QString givenFolderNotOpenedStatus();
+// A folder named on the command line ("Open with") that did not open as
+// given; `shown`: the folder open now. The texts are each shorter than the
+// one before, for the window's fittingStatus; the tooltip names it whole.
+QStringList givenNotOpenedStatus(const QByteArray &path, int error, const QString &shown);
+QString givenFileStatus(const QByteArray &path);
+QString givenElsewhereStatus(const QByteArray &host, const QString &shown);
+QString givenNoAddressStatus(const QByteArray &argument, const QString &shown);
 // A scan whose folder could not be read to its end: nothing was listed.
 QString listingFailedStatus(const Failure &failure);
 QString notAnsweringStatus();

@@ -23,6 +23,25 @@ namespace
 const QString SettingSection = QStringLiteral("Setting");
 const QString TypeKey = QStringLiteral("FileType1");
 const QString PathKey = QStringLiteral("path1");
+const QString WindowSection = QStringLiteral("Window");
+const QString SizeKey = QStringLiteral("Size");         // 1200x760
+const QString PositionKey = QStringLiteral("Position"); // 120,80
+const QString MaximizedKey = QStringLiteral("Maximized");
+
+// Two whole numbers with `separator` between them, as a hand edit may leave
+// them: blanks around each do not matter, anything else does.
+std::optional<QPoint> numberPair(const QString &text, QChar separator)
+{
+    const QStringList parts = text.split(separator);
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okX = false, okY = false;
+    const int x = parts[0].trimmed().toInt(&okX), y = parts[1].trimmed().toInt(&okY);
+    // Beyond any screen there is: not a value this program wrote.
+    if (!okX || !okY || qAbs(x) > 100000 || qAbs(y) > 100000)
+        return std::nullopt;
+    return QPoint(x, y);
+}
 
 } // namespace
 
@@ -108,4 +127,46 @@ SettingsSession::Stored SettingsSession::restore()
         stored.type = QStringLiteral("CR2");
     }
     return stored;
+}
+
+SettingsSession::Window SettingsSession::restoreWindow() const
+{
+    Window window;
+    try {
+        const IniFile ini(settingsPlace(m_besideProgram).readPath);
+        const std::optional<QPoint> size =
+            numberPair(ini.ReadString(WindowSection, SizeKey, QString()).toLower(), u'x');
+        if (size && size->x() > 0 && size->y() > 0)
+            window.size = QSize(size->x(), size->y());
+        window.position = numberPair(ini.ReadString(WindowSection, PositionKey, QString()), u',');
+        window.maximized = ini.ReadString(WindowSection, MaximizedKey, QString()).trimmed() == u"1";
+    } catch (const PlatformError &) {
+        // A file that is none of ours: restore() tells it, and the window
+        // takes its first size.
+    }
+    return window;
+}
+
+void SettingsSession::saveWindow(const Window &window)
+{
+    try {
+        const SettingsPlace place = settingsPlace(m_besideProgram);
+        // A size alone must not make the next start look like a later one,
+        // with no type and no folder.
+        if (!QFileInfo::exists(place.readPath))
+            return;
+        if (window.size)
+            writeSetting(
+                place, WindowSection, SizeKey,
+                QStringLiteral("%1x%2").arg(window.size->width()).arg(window.size->height()));
+        if (window.position)
+            writeSetting(
+                place, WindowSection, PositionKey,
+                QStringLiteral("%1,%2").arg(window.position->x()).arg(window.position->y()));
+        writeSetting(place, WindowSection, MaximizedKey,
+                     window.maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const PlatformError &) {
+        // Told at the first write that failed this run, if any; a box now
+        // would only hold up the close.
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,17 @@ public:
     Stored restore();
     void saveType(const QString &token);
     void saveFolder(const QString &folder);
+
+    // The window as it was closed last, in a section of its own beside the
+    // settings above. A value that is not one is ignored.
+    struct Window {
+        std::optional<QSize> size;      // inside the frame, as it is when not maximized
+        std::optional<QPoint> position; // of the frame; none where the window system places it
+        bool maximized = false;
+    };
+    Window restoreWindow() const;
+    // At the close: a failure is not told, nothing more is to be done then.
+    void saveWindow(const Window &window);
 
 private:
     void save(const QString &key, const QString &value);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 // A removal as its thread and the controller share it: the scan outlives the
 // request that reads it.
@@ -128,16 +129,17 @@ struct ShootController::Opened {
     QString what;
 };
 
-bool ShootController::openFolder(const QString &folder, const QString &mask, bool nearest)
+bool ShootController::openFolder(const QString &folder, const QString &mask, Fallback fallback)
 {
     if (m_state != State::Idle && m_state != State::Listed)
         return false;
     const quint64 job = ++m_job;
     m_beforeOpening = m_state;
     setState(State::Opening);
-    const bool started = runDetached([post = m_post, self = this, job, folder, mask, nearest] {
+    const bool started = runDetached([post = m_post, self = this, job, folder, mask, fallback] {
         auto answer = std::make_shared<Opened>();
         answer->asked = folder;
+        const bool nearest = fallback == Fallback::Nearest;
         // A card that is not in, a folder since removed: what is left of the
         // path, else the home folder.
         QStringList tries{folder};
@@ -150,7 +152,8 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, boo
         }
         if (nearest)
             tries.append(displayName(QFile::encodeName(QDir::homePath())));
-        for (const QString &path : std::as_const(tries)) {
+        for (qsizetype i = 0; i < tries.size(); ++i) {
+            const QString path = tries[i];
             Failure failure;
             catching(
                 [&] {
@@ -162,6 +165,11 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, boo
                 &failure, &answer->what);
             if (path == folder)
                 answer->failure = failure;
+            // A file (or anything but a folder) stands for the folder it is in.
+            struct stat st;
+            if (fallback == Fallback::FilesFolder && i == 0 && failure.error == ENOTDIR &&
+                stat(nameFromDisplay(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+                tries.append(path.left(qMax<qsizetype>(1, path.lastIndexOf(u'/'))));
             if (failure.problem == Problem::None && answer->what.isEmpty()) {
                 answer->folder = path;
                 break;

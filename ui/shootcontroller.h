@@ -53,11 +53,15 @@ public:
     // The looks behind the list, once they have ended.
     const ListedLooks *looks() const;
 
+    // What opens where the folder asked for cannot be opened.
+    enum class Fallback {
+        None,
+        Nearest,     // the nearest folder above it that can, else the home folder
+        FilesFolder, // where it is a file (or anything but a folder): the folder it is in
+    };
     // Opens a folder (made clean) and lists its subfolders and its files
-    // that match `mask`. `nearest`: where it cannot be opened, the nearest
-    // folder above it that can, else the home folder.
-    // False, and nothing done, while another job runs.
-    bool openFolder(const QString &folder, const QString &mask, bool nearest = false);
+    // that match `mask`. False, and nothing done, while another job runs.
+    bool openFolder(const QString &folder, const QString &mask, Fallback fallback = Fallback::None);
     // A new scan of `folder` for `type`; the last one is forgotten first.
     void startScan(const QString &folder, const QString &type);
     void forgetScan();

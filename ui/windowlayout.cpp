@@ -4,6 +4,7 @@
 #include "ui_Unit1.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QStyleOptionComboBox>
@@ -246,15 +247,34 @@ void WindowLayout::windowMoved()
         applyOuterSize();
 }
 
+void WindowLayout::setStoredGeometry(std::optional<QSize> size, std::optional<QPoint> position)
+{
+    m_storedSize = size;
+    m_storedPosition = position;
+}
+
 void WindowLayout::applyOuterSize()
 {
     // The stored outer size where the screen has room for it; else all the
-    // room the screen has, and the window kept on it.
+    // room the screen has, and the window kept on it. A maximized window
+    // keeps the screen's size; its normal size was set before it was.
     QWidget &window = *m_window;
+    if (window.isMaximized() || window.isFullScreen())
+        return;
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
     m_frameSizedFor = frame;
-    QSize outer(1024, 700);
+    // Where it was last, if that is on a screen still: a screen since
+    // unplugged must not leave the window out of sight.
     const QScreen *shownOn = window.screen();
+    if (m_storedPosition) {
+        if (const QScreen *there = QGuiApplication::screenAt(*m_storedPosition);
+            there && there->availableGeometry().contains(*m_storedPosition)) {
+            window.move(*m_storedPosition);
+            shownOn = there;
+        }
+        m_storedPosition.reset();
+    }
+    QSize outer = m_storedSize ? *m_storedSize + frame : QSize(1024, 700);
     const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
     if (room.isValid())
         outer = outer.boundedTo(room.size());

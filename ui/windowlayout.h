@@ -3,8 +3,11 @@
 
 #include <QHash>
 #include <QPalette>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
+
+#include <optional>
 
 class QColor;
 class QWidget;
@@ -55,6 +58,10 @@ public:
     void fitTypeBox();
     // The picture's panel at its size as shown, the picture filling it.
     void fillPicturePanel();
+    // The size (inside the frame) and the frame's position the window had
+    // when it was closed last, used by applyOuterSize in place of the first
+    // size where the screen has room for them.
+    void setStoredGeometry(std::optional<QSize> size, std::optional<QPoint> position);
     void applyOuterSize();
     // The window shown or moved: its outer size fitted once its frame is known.
     void windowShown();
@@ -67,4 +74,6 @@ private:
     QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
     bool m_outerSizeSet = false;
     QSize m_frameSizedFor; // the frame the outer size was last fitted with
+    std::optional<QSize> m_storedSize;
+    std::optional<QPoint> m_storedPosition; // until the window is placed
 };

@@ -2,6 +2,7 @@
 #include "basename.h"
 #include "displayname.h"
 #include "fileidentity.h"
+#include "givenpath.h"
 #include "namelist.h"
 #include "orientation.h"
 #include "orphans.h"
@@ -28,6 +29,8 @@ class TestCore : public QObject
 private slots:
     void shotOrigin_data();
     void shotOrigin();
+    void givenPaths_data();
+    void givenPaths();
     void baseName_data();
     void baseName();
     void orphans_data();
@@ -68,6 +71,56 @@ private slots:
     void linesOfTheList_data();
     void linesOfTheList();
 };
+
+void TestCore::givenPaths_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("path"); // or the host
+    using Kind = GivenPath::Kind;
+    const int path = int(Kind::Path), other = int(Kind::OtherHost), bad = int(Kind::BadAddress);
+    QTest::newRow("a path") << QByteArray("/photos/shoot") << path << QByteArray("/photos/shoot");
+    QTest::newRow("relative") << QByteArray("shoot") << path << QByteArray("shoot");
+    QTest::newRow("a colon is a name's") << QByteArray("a:b") << path << QByteArray("a:b");
+    QTest::newRow("a percent is a name's")
+        << QByteArray("/p/100%25") << path << QByteArray("/p/100%25");
+    QTest::newRow("no UTF-8") << QByteArray("/p/\xff") << path << QByteArray("/p/\xff");
+    QTest::newRow("file:///") << QByteArray("file:///p/a%20b") << path << QByteArray("/p/a b");
+    QTest::newRow("scheme in capitals") << QByteArray("FILE:///p") << path << QByteArray("/p");
+    QTest::newRow("localhost") << QByteArray("file://LocalHost/p") << path << QByteArray("/p");
+    QTest::newRow("this computer") << QByteArray("file://Studio/p") << path << QByteArray("/p");
+    QTest::newRow("one slash") << QByteArray("file:/p") << path << QByteArray("/p");
+    QTest::newRow("escapes of no UTF-8")
+        << QByteArray("file:///p/%FF%fe") << path << QByteArray("/p/\xff\xfe");
+    QTest::newRow("bytes of no UTF-8")
+        << QByteArray("file:///p/\xff") << path << QByteArray("/p/\xff");
+    QTest::newRow("escaped UTF-8")
+        << QByteArray("file:///p/%E5%A9%9A") << path << QByteArray("/p/婚");
+    QTest::newRow("a % that escapes nothing")
+        << QByteArray("file:///p/5%zz%4") << path << QByteArray("/p/5%zz%4");
+    QTest::newRow("a hash and a question mark")
+        << QByteArray("file:///p/#1?") << path << QByteArray("/p/#1?");
+    QTest::newRow("another computer") << QByteArray("file://NAS/p") << other << QByteArray("nas");
+    QTest::newRow("another computer, no path")
+        << QByteArray("file://nas") << other << QByteArray("nas");
+    QTest::newRow("smb") << QByteArray("smb://nas/photos") << other << QByteArray("nas");
+    QTest::newRow("sftp without a host") << QByteArray("sftp:///p") << other << QByteArray("sftp:");
+    QTest::newRow("a NUL") << QByteArray("file:///p%00q") << bad << QByteArray();
+    QTest::newRow("relative address") << QByteArray("file:photos") << bad << QByteArray();
+    QTest::newRow("no path") << QByteArray("file://") << bad << QByteArray();
+    QTest::newRow("localhost, no path") << QByteArray("file://localhost") << bad << QByteArray();
+}
+
+// A folder named on the command line, as a terminal or a file manager names it.
+void TestCore::givenPaths()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, path);
+    const GivenPath given = givenPath(argument, "studio");
+    QCOMPARE(int(given.kind), kind);
+    QCOMPARE(given.kind == GivenPath::Kind::OtherHost ? given.host : given.path, path);
+}
 
 void TestCore::baseName_data()
 {

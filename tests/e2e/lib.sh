@@ -86,14 +86,14 @@ start_x() {
     [ -n "$framed" ] || { echo "SKIP: openbox manages no window"; cat "$work/openbox.log"; exit 77; }
 }
 
-# Starts the program and waits for its window (in $window).
+# Starts the program (with the arguments given) and waits for its window (in $window).
 # Variables for the program alone (NAME=VALUE…), not for the tools around it.
 app_env=()
 start_app() {
     unset QT_QPA_PLATFORM
     env "${app_env[@]}" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
         XDG_STATE_HOME="$work/home/.local/state" QT_QPA_PLATFORM=xcb \
-        "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
+        "$work/bin/Vantorel" "$@" >"$work/app.log" 2>&1 &
     app_pid=$!
     window=
     # A first start on a loaded machine (fonts, a fresh home) can take seconds.

@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
+#include <QUrl>
 
 #include "fusecard.h"
 #include "namelists.h"
@@ -115,6 +116,10 @@ private slots:
     void windowSizes_data();
     void windowSizes();
     void fitsTheScreen();
+    void windowGeometryRestored_data();
+    void windowGeometryRestored();
+    void windowGeometrySavedAtClose_data();
+    void windowGeometrySavedAtClose();
     void statusShownWhole_data();
     void statusShownWhole();
     void englishWindowShownWhole();
@@ -147,6 +152,7 @@ private slots:
     void longFolderPath();
     void folderGivenOnTheCommandLine_data();
     void folderGivenOnTheCommandLine();
+    void folderGivenAtAFirstStart();
     void folderThatDoesNotAnswer_data();
     void folderThatDoesNotAnswer();
     void typeChoice();
@@ -480,6 +486,124 @@ void TestUnit1::fitsTheScreen()
     QVERIFY(label1->geometry().bottom() < child<QWidget>("Label2")->y());
 }
 
+void TestUnit1::windowGeometryRestored_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the [Window] section's lines
+    QTest::addColumn<QSize>("size"); // inside the frame; invalid: the first size, 1×1: the screen's
+    QTest::addColumn<bool>("placed"); // at the stored position
+    QTest::newRow("none") << QByteArray() << QSize() << false;
+    QTest::newRow("1200x760") << QByteArray("Size=1200x760\n") << QSize(1200, 760) << false;
+    QTest::newRow("1200x760 at 40,30, hand-edited")
+        << QByteArray("size = 1200 X 760\nposition = 40, 30\n") << QSize(1200, 760) << true;
+    QTest::newRow("too large for the screen")
+        << QByteArray("Size=9000x7000\n") << QSize(1, 1) << false;
+    QTest::newRow("smaller than the least size")
+        << QByteArray("Size=300x200\n") << QSize(TForm1::SmallestWidth, TForm1::SmallestHeight)
+        << false;
+    QTest::newRow("off every screen")
+        << QByteArray("Size=1200x760\nPosition=5000,4000\n") << QSize(1200, 760) << false;
+    QTest::newRow("far beyond the right") << QByteArray("Position=50000,40\n") << QSize() << false;
+    QTest::newRow("a size that is none") << QByteArray("Size=big\n") << QSize() << false;
+    QTest::newRow("half a size") << QByteArray("Size=1200x\n") << QSize() << false;
+    QTest::newRow("negative") << QByteArray("Size=-1200x-760\n") << QSize() << false;
+    QTest::newRow("a position that is none")
+        << QByteArray("Size=1200x760\nPosition=left,top\n") << QSize(1200, 760) << false;
+}
+
+// The window comes back at the size and place it was closed at, fitted to
+// the screen it is on now; what cannot be used gives the first size.
+void TestUnit1::windowGeometryRestored()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QSize, size);
+    QFETCH(bool, placed);
+    makeShoot({}, {});
+    const QByteArray settings = "[Setting]\npath1=" + QFile::encodeName(m_shoot) +
+                                "\nFileType1=CR2\n" +
+                                (stored.isEmpty() ? QByteArray() : "[Window]\n" + stored);
+    makeForm(settings);
+    const QRect room = m_form->screen()->availableGeometry();
+    const QRect outer = m_form->frameGeometry();
+    QVERIFY2(room.contains(outer), qPrintable(QString("%1,%2 %3x%4")
+                                                  .arg(outer.x())
+                                                  .arg(outer.y())
+                                                  .arg(outer.width())
+                                                  .arg(outer.height())));
+    if (size == QSize(1, 1))
+        QCOMPARE(outer.size(), room.size()); // all the room there is
+    else if (size.isEmpty() && room.width() >= 1024 && room.height() >= 700)
+        QCOMPARE(outer.size(), QSize(1024, 700));
+    else if (!size.isEmpty())
+        QCOMPARE(m_form->size(), size.boundedTo(room.size() - (outer.size() - m_form->size()))
+                                     .expandedTo(m_form->minimumSize()));
+    QVERIFY(m_form->width() >= TForm1::SmallestWidth && m_form->height() >= TForm1::SmallestHeight);
+    // Where it fits there (else moved only as far as it must to be whole).
+    if (placed && room.contains(QRect(QPoint(40, 30), outer.size())))
+        QCOMPARE(m_form->pos(), QPoint(40, 30));
+    else if (placed)
+        QCOMPARE(m_form->x(), 40);
+    // Off every screen, it is not merely pulled back into the corner nearest it.
+    if (stored.contains("Position=5"))
+        QVERIFY(outer.bottomRight() != room.bottomRight());
+    // The settings of the design stay as they were.
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), m_shoot);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", QString()), QString("CR2"));
+}
+
+void TestUnit1::windowGeometrySavedAtClose_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("gone"); // the settings file, removed while the window was open
+    QTest::newRow("resized and moved") << false << false;
+    QTest::newRow("resized, moved, then maximized") << true << false;
+    QTest::newRow("the settings file removed meanwhile") << false << true;
+}
+
+// Closed, the window's size and place are kept in a section of their own,
+// the design's keys untouched; the next start takes them back.
+void TestUnit1::windowGeometrySavedAtClose()
+{
+    QFETCH(bool, maximized);
+    QFETCH(bool, gone);
+    makeShoot({}, {});
+    const QByteArray settings =
+        "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
+    makeForm(settings);
+    const QRect room = m_form->screen()->availableGeometry();
+    if (!room.contains(QRect(QPoint(40, 30),
+                             QSize(1200, 760) + m_form->frameGeometry().size() - m_form->size())))
+        QSKIP("the screen is too small for the size stored");
+    m_form->resize(1200, 760);
+    m_form->move(40, 30);
+    QTRY_COMPARE(m_form->pos(), QPoint(40, 30));
+    if (maximized) {
+        m_form->showMaximized();
+        QTRY_VERIFY(m_form->isMaximized());
+    }
+    if (gone)
+        QVERIFY(QFile::remove(m_ini));
+    QVERIFY(m_form->close());
+    if (gone) {
+        // A size alone would make the next start a later one with no type.
+        QVERIFY(!QFile::exists(m_ini));
+        return;
+    }
+    const QByteArray written = readAll(m_ini);
+    QVERIFY2(written.startsWith(settings + "[Window]\n"), written.constData());
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Size", QString()), QString("1200x760"));
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Position", QString()), QString("40,30"));
+    QCOMPARE(IniFile(m_ini).ReadString("Window", "Maximized", QString()),
+             QString(maximized ? "1" : "0"));
+    openForm();
+    QCOMPARE(m_form->isMaximized(), maximized);
+    if (!maximized) {
+        QCOMPARE(m_form->size(), QSize(1200, 760));
+        QCOMPARE(m_form->pos(), QPoint(40, 30));
+    } else {
+        QCOMPARE(m_form->normalGeometry().size(), QSize(1200, 760));
+    }
+}
+
 void TestUnit1::statusShownWhole_data()
 {
     // Every kind of message the program writes, at its longest.
@@ -499,7 +623,17 @@ void TestUnit1::statusShownWhole_data()
     QTest::newRow("busy") << busyStatus();
     QTest::newRow("not answering") << notAnsweringStatus();
     QTest::newRow("stopped") << stoppedStatus();
-    QTest::newRow("a folder given that cannot be opened") << givenFolderNotOpenedStatus();
+    {
+        // Names at their longest: cut to fit.
+        const QByteArray longPath = "/photos/" + QString("婚礼").repeated(10).toUtf8();
+        const QString longShown = QString::fromUtf8(longPath);
+        QTest::newRow("a folder given that cannot be opened")
+            << givenNotOpenedStatus(longPath, ENOENT, longShown).last();
+        QTest::newRow("a file given") << givenFileStatus(longPath);
+        QTest::newRow("a folder of another computer given")
+            << givenElsewhereStatus(QString("nas").repeated(8).toUtf8(), longShown);
+        QTest::newRow("no address") << givenNoAddressStatus(longPath, longShown);
+    }
     QTest::newRow("cancelled") << removalStatus(1000000, type, true, true);
     QTest::newRow("cancelled at once") << removalStatus(0, type, true, true);
     QTest::newRow("none removed") << removalStatus(0, type, false, true);
@@ -534,6 +668,9 @@ void TestUnit1::englishWindowShownWhole()
     makeForm();
     QCOMPARE(child<QPushButton>("Button2")->text(), QString("Trash"));
     const QString type = "ABCDEFGH";
+    // Names at their longest: cut to fit.
+    const QByteArray longPath = "/photos/" + QByteArray(20, 'W');
+    const QString longShown = QString::fromUtf8(longPath);
     const QStringList statuses{
         scanStatus(1000000, type, true, {}, false),
         scanStatus(1000000, type, true, {}, true),
@@ -551,7 +688,10 @@ void TestUnit1::englishWindowShownWhole()
         busyStatus(),
         notAnsweringStatus(),
         stoppedStatus(),
-        givenFolderNotOpenedStatus(),
+        givenNotOpenedStatus(longPath, ENOENT, longShown).last(),
+        givenFileStatus(longPath),
+        givenElsewhereStatus(QString("nas").repeated(8).toUtf8(), longShown),
+        givenNoAddressStatus(longPath, longShown),
         chooseTypeFirstStatus(),
     };
     auto *label1 = child<TLabel>("Label1");
@@ -1122,27 +1262,58 @@ void TestUnit1::cardsComeAndGo()
 
 void TestUnit1::folderGivenOnTheCommandLine_data()
 {
-    QTest::addColumn<QByteArray>("given"); // under the temporary folder
-    QTest::addColumn<bool>("opened");
+    // "@" stands for the temporary folder's path, "%" for it percent-escaped.
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("opens"); // under the temporary folder; empty: the remembered one
+    QTest::addColumn<QString>(
+        "told"); // what the status says: "", file, missing, elsewhere, address
     QTest::addColumn<bool>("atStart"); // given before the window shows, as the program does
     for (const bool atStart : {true, false}) {
         const char *when = atStart ? "at the start" : "to a window shown";
-        QTest::addRow("a folder, %s", when) << QByteArray("card/DCIM/100CANON") << true << atStart;
+        const QByteArray folder = "card/DCIM/100CANON";
+        QTest::addRow("a folder, %s", when) << "@/" + folder << folder << "" << atStart;
+        QTest::addRow("a folder relative to the process's, %s", when)
+            << folder + "/" << folder << "" << atStart;
         QTest::addRow("a folder whose name is no UTF-8, %s", when)
-            << QByteArray("card/\xff\xfe") << true << atStart;
-        QTest::addRow("a missing folder, %s", when) << QByteArray("card/gone") << false << atStart;
+            << QByteArray("@/card/\xff\xfe") << QByteArray("card/\xff\xfe") << "" << atStart;
+        QTest::addRow("a missing folder, %s", when)
+            << QByteArray("@/card/gone") << QByteArray() << "missing" << atStart;
+        QTest::addRow("a path through a file, %s", when)
+            << "@/" + folder + "/IMG_1.CR2/x" << QByteArray() << "missing" << atStart;
         QTest::addRow("a file, %s", when)
-            << QByteArray("card/DCIM/100CANON/IMG_1.CR2") << false << atStart;
+            << "@/" + folder + "/IMG_1.CR2" << folder << "file" << atStart;
+        QTest::addRow("a file:// address, %s", when)
+            << "file://%/" + folder << folder << "" << atStart;
+        QTest::addRow("file://localhost, escapes of no UTF-8, %s", when)
+            << QByteArray("file://localhost%/card/%FF%fe") << QByteArray("card/\xff\xfe") << ""
+            << atStart;
+        QTest::addRow("file: with one slash, bytes of no UTF-8, %s", when)
+            << QByteArray("file:%/card/\xff\xfe") << QByteArray("card/\xff\xfe") << "" << atStart;
+        QTest::addRow("a file:// address of a file, %s", when)
+            << "FILE://%/" + folder + "/IMG%5F1.CR2" << folder << "file" << atStart;
+        QTest::addRow("a file:// address of a missing folder, %s", when)
+            << QByteArray("file://%/card/gone") << QByteArray() << "missing" << atStart;
+        QTest::addRow("another computer's file:// address, %s", when)
+            << "file://nas.example/" + folder << QByteArray() << "elsewhere" << atStart;
+        QTest::addRow("an smb:// address, %s", when)
+            << QByteArray("smb://nas/photos") << QByteArray() << "elsewhere" << atStart;
+        QTest::addRow("a file: address without a path, %s", when)
+            << QByteArray("file:photos") << QByteArray() << "address" << atStart;
+        QTest::addRow("a file:// address holding a NUL, %s", when)
+            << QByteArray("file://%/card%00") << QByteArray() << "address" << atStart;
     }
 }
 
-// "Vantorel FOLDER" (a file manager's "Open with"): the folder opens as if
-// chosen by hand and is remembered; what cannot be opened leaves the
-// remembered folder open, the remembered folder as it was, and says so.
+// "Vantorel FOLDER" (a file manager's "Open with", or a terminal): the folder
+// opens as if chosen by hand and is remembered; a file's folder opens for
+// it; what cannot be opened leaves the remembered folder open, the
+// remembered folder as it was, and says so in the status, named, once the
+// window is up.
 void TestUnit1::folderGivenOnTheCommandLine()
 {
     QFETCH(QByteArray, given);
-    QFETCH(bool, opened);
+    QFETCH(QByteArray, opens);
+    QFETCH(QString, told);
     QFETCH(bool, atStart);
     const QByteArray root = QFile::encodeName(QDir(m_dir->path()).canonicalPath());
     QVERIFY(QDir().mkpath(m_dir->path() + "/card/DCIM/100CANON/RAW"));
@@ -1150,34 +1321,81 @@ void TestUnit1::folderGivenOnTheCommandLine()
     const QByteArray odd = root + "/card/\xff\xfe";
     QVERIFY(mkdir(odd.constData(), 0755) == 0);
     auto removeOdd = qScopeGuard([&] { std::filesystem::remove_all(odd.toStdString()); });
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(root)));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    given.replace("%/", QUrl::toPercentEncoding(QFile::decodeName(root), "/") + '/');
+    given.replace('@', root);
     makeShoot({}, {"a.CR2"});
     const QByteArray settings =
         "[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n";
-    const QByteArray path = root + "/" + given;
     if (atStart) {
         writeAll(m_ini, settings);
         m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
-        m_form->openGivenFolder(path);
+        m_form->openGivenFolder(given);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     } else {
         makeForm(settings);
-        m_form->openGivenFolder(path);
+        m_form->openGivenFolder(given);
     }
     QVERIFY(jobsEnded());
+    QCoreApplication::processEvents();
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     const QString remembered = IniFile(m_ini).ReadString("Setting", "path1", QString());
-    if (opened) {
-        QCOMPARE(nameFromDisplay(folders->directory()), path);
-        QCOMPARE(nameFromDisplay(remembered), path);
+    const QString status = child<TLabel>("Label1")->caption();
+    if (!opens.isEmpty()) {
+        QCOMPARE(nameFromDisplay(folders->directory()), root + "/" + opens);
+        QCOMPARE(nameFromDisplay(remembered), root + "/" + opens);
         // Its pictures only: the RAW file beside them is no twin to list.
         QCOMPARE(child<FileListBox>("FileListBox1")->items(), QStringList{});
     } else {
         QCOMPARE(folders->directory(), m_shoot);
         QCOMPARE(remembered, m_shoot);
-        QCOMPARE(child<TLabel>("Label1")->caption(), givenFolderNotOpenedStatus());
-        QVERIFY(child<TLabel>("Label1")->toolTip().contains(displayName(given).toHtmlEscaped()));
     }
+    if (told.isEmpty()) {
+        QCOMPARE(status, QString());
+    } else if (told == "file") {
+        QCOMPARE(status, givenFileStatus("IMG_1.CR2"));
+    } else if (told == "missing") {
+        // Named, with why, and the folder open instead.
+        const bool throughFile = given.endsWith("/x");
+        const QStringList texts = givenNotOpenedStatus(throughFile ? given : root + "/card/gone",
+                                                       throughFile ? ENOTDIR : ENOENT, m_shoot);
+        QVERIFY2(texts.contains(status), qPrintable(status));
+        QVERIFY2(status.contains(throughFile ? "“x”" : "“gone”"), qPrintable(status));
+        QVERIFY2(status.contains("“shoot”"), qPrintable(status));
+    } else if (told == "elsewhere") {
+        QCOMPARE(status,
+                 givenElsewhereStatus(given.startsWith("smb") ? "nas" : "nas.example", m_shoot));
+    } else {
+        QCOMPARE(status, givenNoAddressStatus(given, m_shoot));
+    }
+    if (!told.isEmpty() && told != "file")
+        QVERIFY(child<TLabel>("Label1")->toolTip().contains(
+            displayName(told == "missing" && given.startsWith("file:") ? root + "/card/gone"
+                                                                       : given)
+                .toHtmlEscaped()));
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+// "Open with" at a first start: the type a first start chooses is chosen
+// before the folder opens, so the first scan lists its CR2 files.
+void TestUnit1::folderGivenAtAFirstStart()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2", "IMG_3.NEF"});
+    QVERIFY(!QFile::exists(m_ini));
+    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+    m_form->openGivenFolder(QFile::encodeName(m_shoot));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(jobsEnded());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), m_shoot);
+    QCOMPARE(FileType, QString("CR2"));
+    scan();
+    QCOMPARE(pending(), QStringList{"IMG_2.CR2"});
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), m_shoot);
+    QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", QString()), QString("CR2"));
     QVERIFY(m_errors.messages.isEmpty());
 }
 
