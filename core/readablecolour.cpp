@@ -10,7 +10,7 @@ namespace
 
 // Below this a shade is grey to the eye: navy and pale blue still read as
 // blue, a blue-black or a blue-white no longer does.
-constexpr double LeastChroma = 0.3;
+constexpr double LeastChroma = 0.25;
 
 double linear(int channel)
 {
@@ -73,9 +73,18 @@ Rgb fromHsl(const Hsl &hsl)
     return {toChannel(r + m), toChannel(g + m), toChannel(b + m)};
 }
 
+double leastContrast(Rgb colour, std::span<const Rgb> backgrounds)
+{
+    double least = 21;
+    for (const Rgb &background : backgrounds)
+        least = std::min(least, contrastRatio(colour, background));
+    return least;
+}
+
 // The shade of `hsl` nearest in lightness, going one way (`step`), that reads
-// against the background; none once the shades left are too grey.
-std::optional<Rgb> firstReadable(Hsl hsl, double step, Rgb background, double least)
+// against the backgrounds; none once the shades left are too grey.
+std::optional<Rgb> firstReadable(Hsl hsl, double step, std::span<const Rgb> backgrounds,
+                                 double least)
 {
     // Steps of half a channel's unit: no shade 8 bits can show is passed over.
     for (double l = hsl.lightness; l >= 0 && l <= 1; l += step) {
@@ -83,7 +92,7 @@ std::optional<Rgb> firstReadable(Hsl hsl, double step, Rgb background, double le
         const Rgb shade = fromHsl(hsl);
         if (chromaOf(shade) < LeastChroma)
             return std::nullopt;
-        if (contrastRatio(shade, background) >= least)
+        if (leastContrast(shade, backgrounds) >= least)
             return shade;
     }
     return std::nullopt;
@@ -125,14 +134,19 @@ double chromaOf(Rgb colour)
 
 Rgb readableColour(Rgb wanted, Rgb background, Rgb fallback, double least)
 {
-    if (contrastRatio(wanted, background) >= least)
+    return readableColour(wanted, std::span<const Rgb>(&background, 1), fallback, least);
+}
+
+Rgb readableColour(Rgb wanted, std::span<const Rgb> backgrounds, Rgb fallback, double least)
+{
+    if (leastContrast(wanted, backgrounds) >= least)
         return wanted;
     if (chromaOf(wanted) < LeastChroma)
         return fallback;
     const Hsl hsl = toHsl(wanted);
     const double step = 0.5 / 255;
-    const std::optional<Rgb> darker = firstReadable(hsl, -step, background, least);
-    const std::optional<Rgb> lighter = firstReadable(hsl, step, background, least);
+    const std::optional<Rgb> darker = firstReadable(hsl, -step, backgrounds, least);
+    const std::optional<Rgb> lighter = firstReadable(hsl, step, backgrounds, least);
     if (darker && lighter) {
         const bool darkerNearer =
             hsl.lightness - toHsl(*darker).lightness <= toHsl(*lighter).lightness - hsl.lightness;

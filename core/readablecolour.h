@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <span>
+
 // A colour as sRGB, each channel 0 to 255.
 struct Rgb {
     int red = 0;
@@ -28,6 +30,9 @@ double chromaOf(Rgb colour);
 // none reads at all. A grey wanted has no hue to keep, so takes the fallback
 // unless it reads as it is.
 Rgb readableColour(Rgb wanted, Rgb background, Rgb fallback, double least = ReadableContrast);
+// The same, reading on each of `backgrounds`: a face drawn in a gradient.
+Rgb readableColour(Rgb wanted, std::span<const Rgb> backgrounds, Rgb fallback,
+                   double least = ReadableContrast);
 
 // `share` of the way from `ink` to `paper`, a text shown apart by being paler,
 // but no nearer the paper than reads `least`:1 against it; the ink itself
