@@ -125,6 +125,25 @@ void TForm1::resizeEvent(QResizeEvent *event)
         m_preview->panelResized();
 }
 
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another theme (an application palette reaches the window as its own
+    // palette changing): the colours derived from the last may not read on it.
+    if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) ||
+        !m_shading)
+        return; // not a theme, or the window still being built
+    // A control with a style sheet keeps the palette it had when its sheet
+    // was applied, until the sheet is applied again.
+    for (QWidget *styled : findChildren<QWidget *>()) {
+        if (!styled->styleSheet().isEmpty())
+            styled->setStyleSheet(styled->styleSheet());
+    }
+    m_layout.applyTextColours();
+    setReadableTextColor(ui->Label1, QPalette::WindowText, QPalette::Window, m_statusColor, false);
+    m_shading->paletteChanged();
+}
+
 void TForm1::refocusAfter(QWidget *pressed)
 {
     // Back to the button pressed, or where pressing again is what it looks
@@ -530,7 +549,7 @@ void TForm1::showBusy(bool busy)
     if (busy) {
         m_busyStatus = ui->Label1->caption();
         m_busyCaption = ui->Button1->text();
-        m_busyColor = ui->Label1->palette().color(QPalette::WindowText);
+        m_busyColor = m_statusColor;
         ui->Button1->setText(stopCaption());
         QApplication::setOverrideCursor(Qt::BusyCursor);
         setStatus(ScanColor, busyStatus());
@@ -546,7 +565,8 @@ void TForm1::showBusy(bool busy)
 void TForm1::setStatus(const QColor &color, const QString &text)
 {
     ui->Label1->setToolTip(QString());
-    setTextColor(ui->Label1, QPalette::WindowText, color, false);
+    m_statusColor = color;
+    setReadableTextColor(ui->Label1, QPalette::WindowText, QPalette::Window, color, false);
     setAnnouncedCaption(ui->Label1, text);
     m_layout.placeStatus();
 }

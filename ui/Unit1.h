@@ -52,6 +52,7 @@ public:
     explicit TForm1(const TForm1Services &services = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The status's colours as wanted; shown in the shade the palette lets read.
     static const QColor ScanColor;    // red
     static const QColor RemovalColor; // green
 
@@ -96,6 +97,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Runs a handler; a failure inside it is shown in the message box and the
@@ -198,6 +200,7 @@ private:
     QString m_busyStatus;
     QString m_busyCaption;
     QColor m_busyColor;
+    QColor m_statusColor; // the status's, as wanted; invalid: the palette's own
     bool m_shown = false;
     bool m_armedAfterScan = false; // 删 吧 as the scan button's press left it
     bool m_inputHeld = false;

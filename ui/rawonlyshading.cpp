@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rawonlyshading.h"
 
+#include "readablecolour.h"
+
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 
@@ -23,6 +25,12 @@ void RawOnlyShading::setActive(bool active)
     rehighlight();
 }
 
+void RawOnlyShading::paletteChanged()
+{
+    if (document())
+        rehighlight();
+}
+
 void RawOnlyShading::highlightBlock(const QString &text)
 {
     if (text.isEmpty() || !m_isRawOnly(text, currentBlock().blockNumber()))
@@ -32,11 +40,10 @@ void RawOnlyShading::highlightBlock(const QString &text)
     const QPalette palette = m_list->palette();
     const QColor ink = palette.color(QPalette::Text);
     const QColor paper = palette.color(QPalette::Base);
-    const qreal share = 0.45;
+    const Rgb shade = paledTowards(Rgb{ink.red(), ink.green(), ink.blue()},
+                                   Rgb{paper.red(), paper.green(), paper.blue()}, 0.45);
     QTextCharFormat format;
-    format.setForeground(QColor::fromRgbF(ink.redF() + (paper.redF() - ink.redF()) * share,
-                                          ink.greenF() + (paper.greenF() - ink.greenF()) * share,
-                                          ink.blueF() + (paper.blueF() - ink.blueF()) * share));
+    format.setForeground(QColor(shade.red, shade.green, shade.blue));
     format.setFontItalic(true);
     setFormat(0, int(text.size()), format);
 }

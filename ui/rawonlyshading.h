@@ -21,6 +21,8 @@ public:
     // Attached only while some listed file was shot without a JPG: a long
     // list is not gone through line by line for nothing.
     void setActive(bool active);
+    // The lines shaded again from the list's palette as it is now.
+    void paletteChanged();
 
 protected:
     void highlightBlock(const QString &text) override;

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowlayout.h"
 
+#include "readablecolour.h"
 #include "ui_Unit1.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
@@ -46,15 +51,66 @@ QFont windowFont(const QStringList &families, int height, bool bold = false,
     return font;
 }
 
+Rgb rgb(const QColor &colour)
+{
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
+// The colours the style paints a button's face in behind its caption, at
+// rest, focused and pressed: Fusion's gradient, for one, runs lighter than
+// the palette's Button colour at the top and darker at the bottom.
+QList<Rgb> faceColours(QPushButton *button, const QPalette &palette, QPalette::ColorGroup group)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.palette = palette;
+    option.palette.setCurrentColorGroup(group);
+    option.state.setFlag(QStyle::State_Enabled, group != QPalette::Disabled);
+    option.state.setFlag(QStyle::State_Active, group == QPalette::Active);
+    option.features =
+        button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+    const int height = button->fontMetrics().height();
+    const int top = qMax(0, (option.rect.height() - height) / 2);
+    const int bottom = qMin(option.rect.height(), top + height);
+    QList<Rgb> colours;
+    for (const QStyle::State state :
+         {QStyle::State_None, QStyle::State_HasFocus, QStyle::State_Sunken}) {
+        QStyleOptionButton drawn = option;
+        drawn.state.setFlag(QStyle::State_HasFocus, state == QStyle::State_HasFocus);
+        drawn.state.setFlag(QStyle::State_Sunken, state == QStyle::State_Sunken);
+        QImage face(option.rect.size(), QImage::Format_RGB32);
+        face.fill(palette.color(group, QPalette::Button));
+        QPainter painter(&face);
+        button->style()->drawControl(QStyle::CE_PushButtonBevel, &drawn, &painter, button);
+        painter.end();
+        for (int y = top; y < bottom; ++y)
+            colours.append(rgb(face.pixel(face.width() / 2, y)));
+    }
+    return colours;
+}
+
 } // namespace
 
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color, bool keepDisabled)
+void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, QPalette::ColorRole background,
+                          const QColor &wanted, bool keepDisabled)
 {
+    // Derived from the palette the window and the theme give the control,
+    // not from the colour set here before.
+    widget->setPalette(QPalette());
+    if (!wanted.isValid())
+        return;
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, color);
-    palette.setColor(QPalette::Inactive, role, color);
-    if (!keepDisabled)
-        palette.setColor(QPalette::Disabled, role, color);
+    auto *button = qobject_cast<QPushButton *>(widget);
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (group == QPalette::Disabled && keepDisabled)
+            continue;
+        QList<Rgb> backgrounds{rgb(palette.color(group, background))};
+        if (button)
+            backgrounds += faceColours(button, palette, group);
+        const Rgb shown = readableColour(rgb(wanted), backgrounds, rgb(palette.color(group, role)));
+        palette.setColor(group, role, QColor(shown.red, shown.green, shown.blue));
+    }
     widget->setPalette(palette);
 }
 
@@ -76,13 +132,18 @@ void WindowLayout::applyFonts()
                            static_cast<QWidget *>(m_ui.DirectoryListBox1),
                            static_cast<QWidget *>(m_ui.FileListBox1)})
         files->setFont(windowFont(TahomaFamilies, -17));
-    for (QWidget *button : {m_ui.Button1, m_ui.Button2}) {
+    for (QWidget *button : {m_ui.Button1, m_ui.Button2})
         button->setFont(buttons);
-        // Blue only while enabled: a disarmed button must look disarmed.
-        setTextColor(button, QPalette::ButtonText, Qt::blue, true);
-    }
+    applyTextColours();
     m_ui.Panel1->setFont(windowFont(TahomaFamilies, -15));
     m_ui.Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
+}
+
+void WindowLayout::applyTextColours()
+{
+    // Blue only while enabled: a disarmed button must look disarmed.
+    for (QWidget *button : {m_ui.Button1, m_ui.Button2})
+        setReadableTextColor(button, QPalette::ButtonText, QPalette::Button, Qt::blue, true);
 }
 
 void WindowLayout::takeStoredLayout()

@@ -17,10 +17,14 @@ namespace Ui
 class TForm1;
 }
 
-// A text colour for the active and inactive window; `keepDisabled` leaves
-// the style's colour for a disabled control.
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color,
-                  bool keepDisabled);
+// A coloured text that reads on the palette the control has now: `wanted`'s
+// hue, darker or lighter, at 4.5:1 against the `background` role, or the
+// palette's own `role` colour where no shade of it reads. Set again when the
+// palette changes; an invalid `wanted` leaves the palette's own colour. A
+// push button's caption reads on its face as the style paints it, too.
+// `keepDisabled` leaves the style's colour for a disabled control.
+void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, QPalette::ColorRole background,
+                          const QColor &wanted, bool keepDisabled);
 
 // Where the main window's controls go and in which fonts: the stored layout
 // at its stored size, stretched or shrunk as anchors would for any other.
@@ -43,6 +47,8 @@ public:
     WindowLayout(QWidget *window, const Ui::TForm1 &ui);
 
     void applyFonts();
+    // The big buttons' blue captions, as the palette lets them read.
+    void applyTextColours();
     // Takes each placed control's geometry as built as its stored one, and
     // the least size the window may have.
     void takeStoredLayout();

@@ -6,6 +6,7 @@
 #include "namelist.h"
 #include "orientation.h"
 #include "orphans.h"
+#include "readablecolour.h"
 #include "removalplan.h"
 #include "shootrules.h"
 #include "shotorigin.h"
@@ -27,6 +28,10 @@ class TestCore : public QObject
     Q_OBJECT
 
 private slots:
+    void readableColours_data();
+    void readableColours();
+    void paledText_data();
+    void paledText();
     void shotOrigin_data();
     void shotOrigin();
     void givenPaths_data();
@@ -1216,6 +1221,128 @@ void TestCore::shotOrigin()
     if (!key.isEmpty())
         note.values.append({key, value});
     QCOMPARE(int(::shotOrigin(note)), origin);
+}
+
+Q_DECLARE_METATYPE(Rgb)
+
+char *toString(const Rgb &colour)
+{
+    return qstrdup(QByteArray::number(colour.red) + "," + QByteArray::number(colour.green) + "," +
+                   QByteArray::number(colour.blue));
+}
+
+void TestCore::readableColours_data()
+{
+    QTest::addColumn<Rgb>("wanted");
+    QTest::addColumn<QList<Rgb>>("backgrounds");
+    QTest::addColumn<Rgb>("fallback");
+    QTest::addColumn<QString>("shown"); // as wanted, darker, lighter, or the fallback
+    const Rgb blue{0, 0, 255}, red{255, 0, 0}, green{0, 128, 0};
+    const Rgb black{0, 0, 0}, white{255, 255, 255}, lightGrey{239, 239, 239}, darkGrey{53, 53, 53},
+        midGrey{128, 128, 128}, yellow{255, 255, 0};
+    struct Row {
+        const char *name;
+        Rgb wanted;
+        QList<Rgb> backgrounds;
+        Rgb fallback;
+        const char *shown;
+    };
+    const Row rows[] = {
+        {"blue on light grey", blue, {lightGrey}, black, "as wanted"},
+        {"red on light grey", red, {lightGrey}, black, "darker"},
+        {"green on light grey", green, {lightGrey}, black, "darker"},
+        {"red on white", red, {white}, black, "darker"},
+        {"green on white", green, {white}, black, "as wanted"},
+        {"blue on dark grey", blue, {darkGrey}, white, "lighter"},
+        {"red on dark grey", red, {darkGrey}, white, "lighter"},
+        {"green on dark grey", green, {darkGrey}, white, "lighter"},
+        {"blue on black", blue, {black}, white, "lighter"},
+        {"red on black", red, {black}, yellow, "as wanted"},
+        {"green on black", green, {black}, yellow, "lighter"},
+        {"blue on yellow", blue, {yellow}, black, "as wanted"},
+        {"red on yellow", red, {yellow}, black, "darker"},
+        // Mid grey: a navy reads, red and green only as near-black.
+        {"blue on mid grey", blue, {midGrey}, black, "darker"},
+        {"red on mid grey", red, {midGrey}, black, "fallback"},
+        {"green on mid grey", green, {midGrey}, black, "fallback"},
+        {"grey on a grey", Rgb{100, 100, 100}, {Rgb{150, 150, 150}}, black, "fallback"},
+        {"grey that reads", Rgb{90, 90, 90}, {white}, black, "as wanted"},
+        {"fallback that does not read either", red, {midGrey}, midGrey, "fallback"},
+        // A face drawn lighter and darker than its colour: read on all of it.
+        {"blue on a dark gradient",
+         blue,
+         {darkGrey, Rgb{76, 76, 76}, Rgb{40, 40, 40}},
+         white,
+         "lighter"},
+        {"red on a light gradient", red, {lightGrey, white, Rgb{220, 220, 220}}, black, "darker"},
+        {"green on a gradient through mid grey", green, {darkGrey, midGrey}, white, "fallback"},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.wanted << row.backgrounds << row.fallback
+                                << QString::fromLatin1(row.shown);
+}
+
+void TestCore::readableColours()
+{
+    QFETCH(Rgb, wanted);
+    QFETCH(QList<Rgb>, backgrounds);
+    QFETCH(Rgb, fallback);
+    QFETCH(QString, shown);
+    const Rgb colour = backgrounds.size() == 1
+                           ? readableColour(wanted, backgrounds[0], fallback)
+                           : readableColour(wanted, std::span<const Rgb>(backgrounds), fallback);
+    double contrast = 21;
+    for (const Rgb &background : backgrounds)
+        contrast = qMin(contrast, contrastRatio(colour, background));
+    const QByteArray seen = QByteArray(QScopedArrayPointer<char>(toString(colour)).data()) +
+                            " at " + QByteArray::number(contrast, 'f', 2);
+    if (shown == "fallback") {
+        QVERIFY2(colour == fallback, seen);
+        return;
+    }
+    QVERIFY2(contrast >= 4.5, seen);
+    if (shown == "as wanted") {
+        QVERIFY2(colour == wanted, seen);
+        return;
+    }
+    // The same hue, still a colour, on the side of the wanted one away from
+    // the background, and no further than it takes.
+    QVERIFY2(qAbs(hueOf(colour) - hueOf(wanted)) <= 2, seen);
+    QVERIFY2(chromaOf(colour) >= 0.25, seen);
+    const double wantedLight = relativeLuminance(wanted), light = relativeLuminance(colour);
+    QVERIFY2(shown == "darker" ? light < wantedLight : light > wantedLight, seen);
+    QVERIFY2(contrast < 4.5 * 1.1, seen);
+}
+
+void TestCore::paledText_data()
+{
+    QTest::addColumn<Rgb>("ink");
+    QTest::addColumn<Rgb>("paper");
+    QTest::addColumn<Rgb>("shade"); // {-1, -1, -1}: some shade between that reads
+    QTest::newRow("black on white") << Rgb{0, 0, 0} << Rgb{255, 255, 255} << Rgb{115, 115, 115};
+    QTest::newRow("white on black") << Rgb{255, 255, 255} << Rgb{0, 0, 0} << Rgb{140, 140, 140};
+    // Less contrast to begin with: not the whole share, or it would not read.
+    QTest::newRow("light grey on black") << Rgb{200, 200, 200} << Rgb{0, 0, 0} << Rgb{-1, -1, -1};
+    QTest::newRow("dark grey on white") << Rgb{60, 60, 60} << Rgb{255, 255, 255} << Rgb{-1, -1, -1};
+    // Unreadable already: no paler.
+    QTest::newRow("grey on grey") << Rgb{90, 90, 90} << Rgb{60, 60, 60} << Rgb{90, 90, 90};
+}
+
+void TestCore::paledText()
+{
+    QFETCH(Rgb, ink);
+    QFETCH(Rgb, paper);
+    QFETCH(Rgb, shade);
+    const Rgb shown = paledTowards(ink, paper, 0.45);
+    if (shade.red >= 0) {
+        QCOMPARE(shown, shade);
+        return;
+    }
+    QVERIFY(contrastRatio(shown, paper) >= 4.5);
+    // Paler than the ink, if less than the share asked.
+    QVERIFY(contrastRatio(shown, paper) < contrastRatio(ink, paper));
+    const int full = ink.red + (paper.red - ink.red) * 45 / 100;
+    QVERIFY(ink.red < paper.red ? shown.red < full : shown.red > full);
 }
 
 QTEST_APPLESS_MAIN(TestCore)

@@ -1841,7 +1841,7 @@ void TestUnit1::scanResults()
     QCOMPARE(label1->caption(), status.isEmpty()
                                     ? QString("准备删除%1个%2文件").arg(expected.size()).arg(token)
                                     : status);
-    QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(statusHue(), ScanHue);
 
     // Scanning again gives the same, and a second toggle.
     scan();
@@ -2177,7 +2177,7 @@ void TestUnit1::removalMovesToTrash()
     auto *label1 = child<TLabel>("Label1");
     QCOMPARE(label1->caption(), QString("2个CR2文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
     QCOMPARE(label1->text().split('\n').size(), 3);
-    QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(statusHue(), RemovalHue);
     QCOMPARE(BufferFileCount, 2);
 }
 
@@ -2194,7 +2194,7 @@ void TestUnit1::removalRefused()
     QVERIFY(m_dialogs.reports.isEmpty());
     // A refusal changes nothing: the status, the list and the armed button stay.
     QVERIFY(child<TLabel>("Label1")->caption().startsWith("准备删除2个CR2文件"));
-    QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(statusHue(), ScanHue);
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QCOMPARE(BufferFileCount, 2);
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
@@ -2458,7 +2458,7 @@ void TestUnit1::shotWithoutAJpgShownApart()
                              "2个CR3文件删除完成，\r如果希望恢复，\r请到回收站恢复!"
                              "\r其中1个拍摄时就没有JPG，保留"})
                     .contains(label1->caption()));
-        QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QCOMPARE(statusHue(), RemovalHue);
     }
 }
 
@@ -2494,7 +2494,7 @@ void TestUnit1::emptyPendingListMakesNoRequest()
     QCOMPARE(pending(), QStringList{});
     // Nothing went to the trash, so nothing says it did.
     QCOMPARE(child<TLabel>("Label1")->caption(), QString("待删列表是空的，\r没有文件移到回收站。"));
-    QCOMPARE(child<TLabel>("Label1")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(statusHue(), RemovalHue);
 }
 
 // ----------------------------------------------------------------- settings

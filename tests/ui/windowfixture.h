@@ -92,6 +92,13 @@ protected:
         return found;
     }
     QPlainTextEdit *memo() { return child<QPlainTextEdit>("Memo_del"); }
+    // The status's hue: red after a scan, green after a removal, in whatever
+    // shade reads on the palette.
+    static constexpr int ScanHue = 0, RemovalHue = 120;
+    int statusHue()
+    {
+        return child<QWidget>("Label1")->palette().color(QPalette::WindowText).hue();
+    }
     QStringList pending() { return LineList::fromText(memo()->toPlainText()).toStringList(); }
     // A click on the button, and the scan or removal it started, to its end.
     void scan()
