@@ -2,22 +2,26 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How often a scan reads each folder, in each layout of a shoot, and a scan
 # on a FAT card through FUSE against a bare listing of the same folder.
-# Called by bench/run.sh; alone: bench/listings.sh BENCH [PAIRS]
+# Called by bench/run.sh; alone: bench/listings.sh BENCH [PAIRS] [CARD_PAIRS]
 #
 #   listings_per_folder_<layout>: the most listings of any one folder in one
 #       scan (a listing: getdents64 read on to its end), with the getdents64
 #       calls of the scan and of `ls -f` of the same folders beside it
-#   card_scan_vs_listing_warm / _cold: the scan of PAIRS pairs beside each
+#   card_scan_vs_listing_warm / _cold: the scan of CARD_PAIRS pairs beside each
 #       other on the card, in process, against a bare readdir of the folder
 #       in process (what `ls -f` does), medians of five
 set -euo pipefail
 bench=$(realpath "$1")
 pairs=${2:-3000}
+# mtools writes a folder of n files in n² time: 3,000 pairs take it ten minutes.
+card_pairs=${3:-1000}
 data=$(mktemp -d /tmp/vantorel-listings.XXXXXX)
 server=
 cleanup() {
     if [ -n "$server" ]; then
         umount "$data/card" 2>/dev/null || umount -l "$data/card" 2>/dev/null || true
+        # Lazily unmounted, fusefat may stay: it is ours.
+        kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
     fi
     rm -rf "$data"
@@ -74,17 +78,21 @@ fi
 # The card: a FAT image served by fusefat, as cameras' cards come to many desktops.
 card_figures() {
     local card=$data/card folder=$data/card/DCIM/100CANON image=$data/card.img i
-    for tool in fusefat mkfs.vfat mountpoint; do
+    for tool in fusefat mkfs.vfat mcopy mountpoint; do
         command -v "$tool" >/dev/null || { echo "card_scan_vs_listing: no $tool"; return; }
     done
     truncate -s 64M "$image"
     mkfs.vfat -n CARD "$image" >/dev/null
+    # Written into the image by mtools: fusefat takes far longer to make thousands of files.
+    pairs=$card_pairs make_layout "$data/made/100CANON" "$data/made/100CANON"
+    mmd -i "$image" ::DCIM
+    mcopy -s -i "$image" "$data/made/100CANON" ::DCIM/
+    rm -rf "$data/made"
     mkdir -p "$card"
-    fusefat -f -o rw+ "$image" "$card" >/dev/null 2>&1 &
+    fusefat -f -o ro "$image" "$card" >/dev/null 2>&1 &
     server=$!
     for i in $(seq 50); do mountpoint -q "$card" && break; sleep 0.1; done
     mountpoint -q "$card" || { echo "card_scan_vs_listing: FUSE refused"; return; }
-    make_layout "$folder" "$folder"
     local -A raw=()
     for temperature in warm cold; do
         for _ in 1 2 3 4 5; do

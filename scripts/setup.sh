@@ -11,7 +11,7 @@ run) ;;
 test) packages+=(fusefat dosfstools exfatprogs exfat-fuse fuse3 xvfb xdotool x11-utils x11-apps netpbm openbox trash-cli libglib2.0-bin clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream) ;;
 # exiv2: the previews' baseline; exFAT and FUSE: the card the looks are timed on
-bench) packages+=(libglib2.0-bin valgrind exiv2 exfatprogs exfat-fuse fuse3 strace fusefat dosfstools) ;;
+bench) packages+=(libglib2.0-bin valgrind exiv2 exfatprogs exfat-fuse fuse3 strace fusefat dosfstools mtools) ;;
 package) packages+=(dpkg-dev file) ;; # cpack -G DEB
 *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
