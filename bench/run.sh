@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--smoke" ]; then
     bench=$(realpath "$2") bare=$(realpath "$3") files=200 big=600 small=60 trash_files=50
     startup_files=50 preview_mb=1 cold_files=12 runs=1 question_lines=600 looks_files=200
-    card_looks_files=20
+    card_looks_files=20 listing_pairs=60 card_pairs=60
 else
     build=${BENCH_BUILD:-$root/build-bench}
     "$root/scripts/setup.sh" bench
@@ -24,6 +24,7 @@ else
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
     cold_files=100 question_lines=1000000 looks_files=50000 card_looks_files=1000
+    listing_pairs=3000 card_pairs=1000
     runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then
@@ -186,6 +187,9 @@ card_looks() { # the cold figures, or why there are none
 raw[looks_card]=$(card_looks)
 card_cleanup
 
+# Listings per folder in each layout, and the scan on a FAT card (bench/listings.sh).
+listing_figures=$("$root/bench/listings.sh" "$bench" "$listing_pairs" "$card_pairs")
+
 m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
 floor=$(awk -v a="$(m listing)" -v b="$(m text_floor)" 'BEGIN {print a + b}')
@@ -203,6 +207,7 @@ echo "card_looks_ms_at_$card_looks_files: ${raw[looks_card]% }"
 echo "peak_rss_mb: $(m rss)"
 echo "peak_rss_mb_at_$big: ${raw[rss_big]}"
 echo "question_rss_mb_at_$question_lines: ${raw[question_rss]}"
+echo "$listing_figures"
 echo
 echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"

@@ -157,16 +157,59 @@ QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType)
     struct stat st;
     if (stat(exact.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return exact;
-    const NameList subfolders = listSubfolderNames(jpgFolder);
-    for (const qsizetype i : folderOrder(subfolders)) {
-        const QByteArrayView name = subfolders.at(i);
-        if (name.size() == 3 && qstrnicmp(name.data(), "raw", 3) == 0)
-            return joinedPath(jpgFolder, name.toByteArray());
+    const UniqueFd fd(open(jpgFolder.isEmpty() ? "/" : jpgFolder.constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return exact;
+    return rawFolderIn(listFolder(fd.get(), jpgFolder), fileType);
+}
+
+QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType)
+{
+    const QByteArray &jpgFolder = jpgListing.path;
+    const QByteArray exact = joinedPath(jpgFolder, "RAW");
+    // Asked of the file system, not the listing: on a card that ignores
+    // letter case "RAW" is found under any case, and is shown as asked.
+    struct stat st;
+    if (stat(exact.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return exact;
+    const NameList &names = jpgListing.names;
+    qsizetype chosen = -1;
+    QString chosenShown;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArrayView name = names.at(i);
+        if (name.size() != 3 || qstrnicmp(name.data(), "raw", 3) != 0 ||
+            jpgListing.kinds[i] != EntryKind::Folder)
+            continue;
+        const QString shown = names.shown(i);
+        if (chosen < 0 || lessIgnoringCaseThenExact(shown, chosenShown)) {
+            chosen = i;
+            chosenShown = shown;
+        }
     }
-    // Only where there is no RAW folder at all, so a shoot with one never pays for this listing.
-    if (!fileType.isEmpty() && !listFiles(jpgFolder, QStringLiteral("*.") + fileType).isEmpty())
+    if (chosen >= 0)
+        return joinedPath(jpgFolder, names.at(chosen).toByteArray());
+    if (!fileType.isEmpty() && !filesOf(jpgListing, QStringLiteral("*.") + fileType).isEmpty())
         return jpgFolder;
     return exact;
+}
+
+NameList filesOf(const FolderSnapshot &listing, const QString &masks)
+{
+    QList<WildcardMask> list;
+    for (const QString &mask : masks.split(u';'))
+        list.append(WildcardMask(mask));
+    NameList files;
+    for (qsizetype i = 0; i < listing.names.size(); ++i) {
+        // As listFiles: whatever is not a folder, nor a link to one.
+        if (listing.kinds[i] == EntryKind::Folder)
+            continue;
+        const QByteArrayView name = listing.names.at(i);
+        if (std::any_of(list.begin(), list.end(),
+                        [&](const WildcardMask &mask) { return mask.matches(name); }))
+            files.append(name);
+    }
+    return files;
 }
 
 QString resolveRawFolder(const QString &jpgFolder, const QString &fileType)
@@ -350,7 +393,7 @@ bool isMounted(quint64 mountId)
     return table.isEmpty() || !mountInfoLine(table, mountId).isEmpty();
 }
 
-FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
+FolderSnapshot listFolder(int dirFd, const QByteArray &path)
 {
     FolderSnapshot snapshot;
     snapshot.path = path;
@@ -369,11 +412,6 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     snapshot.device = st.st_dev;
     snapshot.inode = st.st_ino;
     snapshot.modified = modifiedNs(st);
-    snapshot.mountId = mountIdOf(fd);
-    // One look at the mount table for both.
-    const MountLine mount = mountLineOf(snapshot.mountId);
-    snapshot.rules = rulesOf(fd, mount, trustInodes);
-    snapshot.volume = volumeOf(fd, mount);
     const ListingSize size = expectedListing(fd);
     prepareNames(snapshot.names, size);
     snapshot.inodes.reserve(size.entries);
@@ -388,6 +426,24 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
         snapshot.inodes.append(entry->d_ino);
         snapshot.kinds.append(followLink(fd, entry->d_name, kindOf(fd, entry)));
     }
+    return snapshot;
+}
+
+void identifyFolder(FolderSnapshot &snapshot, int dirFd, bool trustInodes)
+{
+    if (!snapshot.opened)
+        return;
+    snapshot.mountId = mountIdOf(dirFd);
+    // One look at the mount table for both.
+    const MountLine mount = mountLineOf(snapshot.mountId);
+    snapshot.rules = rulesOf(dirFd, mount, trustInodes);
+    snapshot.volume = volumeOf(dirFd, mount);
+}
+
+FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
+{
+    FolderSnapshot snapshot = listFolder(dirFd, path);
+    identifyFolder(snapshot, dirFd, trustInodes);
     return snapshot;
 }
 

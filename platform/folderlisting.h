@@ -38,6 +38,10 @@ QStringList listSubfolders(const QString &folder);
 // DCIM/100CANON does, the JPG folder. Else the path of "RAW" (which then
 // lists nothing).
 QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType = QString());
+// The same from the JPG folder's listing (listFolder), which it reads no
+// more: only "RAW" itself is asked of the file system.
+struct FolderSnapshot;
+QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType);
 // The same of a folder as shown.
 QString resolveRawFolder(const QString &jpgFolder, const QString &fileType = QString());
 
@@ -82,6 +86,15 @@ bool isMounted(quint64 mountId);
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes = true);
 // The same of a folder already open; `dirFd` stays open and is not moved.
 FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes = true);
+// One read of a folder already open: its entries, their kinds and the
+// folder's own numbers, but not yet its mount, rules or volume. A read that
+// fails part-way throws PlatformError (ListingFailed).
+FolderSnapshot listFolder(int dirFd, const QByteArray &path);
+// Adds those to a listing of the folder open as `dirFd`, reading it no more.
+void identifyFolder(FolderSnapshot &snapshot, int dirFd, bool trustInodes = true);
+// The files (not folders, nor links to them) of a listing that the masks
+// find, as listFiles() would have listed them, in the order read.
+NameList filesOf(const FolderSnapshot &listing, const QString &masks);
 // Looks at the given entries of a snapshot through its folder, open as
 // `dirFd`, and records what each is now in `seen`.
 void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype> &entries);

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -116,6 +117,17 @@ public:
             return 0;
         }
         const qint64 want = qMin<qint64>(qint64(count), m_size - m_position);
+        // Exiv2 reads an ISO media file's boxes by read(), a box and then
+        // its children again, and the preview once by read() and once more
+        // through mmap(): served from the one sparse copy, each stretch of
+        // the file is read once whoever asks for it.
+        if (sparseCopy()) {
+            memcpy(buffer, m_copy->data() + m_position, size_t(want));
+            if (m_copy->failed())
+                return 0;
+            m_position += want;
+            return IoCount(want);
+        }
         const qint64 got = preadAll(m_fd, buffer, want, m_position);
         m_tally->bytesRead += got;
         m_position += got;
@@ -163,15 +175,10 @@ public:
     {
         if (writeable)
             throw std::runtime_error("read only");
-        if (!m_copy) {
-            m_copy = std::make_unique<SparseCopy>(m_fd, m_size, m_stillWanted);
-            if (!m_copy->start()) {
-                // No sparse copy here (a kernel without userfaultfd for
-                // users): the whole file, read as a copy all the same.
-                m_copy.reset();
-                wholeFile();
-            }
-        }
+        // No sparse copy here (a kernel without userfaultfd for users):
+        // the whole file, read as a copy all the same.
+        if (!sparseCopy() && m_whole.isEmpty())
+            wholeFile();
         return m_copy ? const_cast<Exiv2::byte *>(m_copy->data())
                       : reinterpret_cast<Exiv2::byte *>(m_whole.data());
     }
@@ -214,6 +221,18 @@ public:
     void populateFakeData() override {}
 
 private:
+    // The sparse copy, made on first need; null where the kernel gives none.
+    SparseCopy *sparseCopy()
+    {
+        if (!m_copyTried) {
+            m_copyTried = true;
+            m_copy = std::make_unique<SparseCopy>(m_fd, m_size, m_stillWanted);
+            if (!m_copy->start())
+                m_copy.reset();
+        }
+        return m_copy.get();
+    }
+
     void wholeFile()
     {
         m_whole.resize(qsizetype(m_size));
@@ -243,6 +262,7 @@ private:
     qint64 m_position = 0;
     bool m_eof = false;
     std::unique_ptr<SparseCopy> m_copy;
+    bool m_copyTried = false;
     QByteArray m_whole;
 };
 

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -76,9 +77,13 @@ class EntriesNow
 {
 public:
     EntriesNow(int folderFd, const FolderSnapshot &scanned)
-        : m_scanned(scanned), m_now(readFolder(folderFd, scanned.path))
+        : m_scanned(scanned), m_now(listFolder(folderFd, scanned.path))
     {
     }
+
+    // The folder as it lists now, which where the RAW files share the JPG
+    // folder also tells its pictures.
+    const FolderSnapshot &listing() const { return m_now; }
 
     // Gone, Changed (another file under its name), or None.
     Problem problemOf(qsizetype entry)
@@ -257,11 +262,13 @@ void RemovalRequest::checkTwins(qsizetype from)
             entries.append(m_items[i].entry);
         }
     }
+    std::optional<NameList> listedNow = std::exchange(m_picturesNow, std::nullopt);
     if (files.isEmpty())
         return;
     NameList pictures;
     try {
-        pictures = listFiles(m_scan.jpgPath, twinPictureMask(), true);
+        pictures =
+            listedNow ? *std::move(listedNow) : listFiles(m_scan.jpgPath, twinPictureMask(), true);
     } catch (const PlatformError &error) {
         // Without the whole JPG folder no file can be shown to have lost its
         // twin: none goes, sidecars with them.
@@ -424,6 +431,9 @@ void RemovalRequest::check(qsizetype from)
         // The folder as it lists now is read whole or not at all.
         return failAll(error.failure().problem, error.failure().error, folder);
     }
+    // Read just now, the same folder is not read again for the twins.
+    if (now && m_scan.rawBesideJpg && now->listing().opened)
+        m_picturesNow = filesOf(now->listing(), twinPictureMask());
     now.reset();
 
     // One look at each file, which on a large list is most of the time:

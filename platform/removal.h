@@ -198,6 +198,9 @@ private:
     QByteArray m_canonicalFolder;
     TrashPlace m_place;
     std::shared_ptr<const ListedLooks> m_looks;
+    // The JPG folder's pictures where check() has just read that folder as
+    // the RAW folder; taken by checkTwins().
+    std::optional<NameList> m_picturesNow;
     bool m_keepRawOnly = false; // the user did not ask for the files shot without a JPG
     QByteArray m_journalFolder;
     std::unique_ptr<RemovalJournal> m_journal;

@@ -20,16 +20,32 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     // throughout, and the window turns into text only the lines it shows.
     scan.jpgPath = nameFromDisplay(jpgFolder);
     scan.fileType = fileType;
-    const QByteArray rawPath = rawFolderOf(scan.jpgPath, fileType);
+    // Each folder is read once: the JPG folder's one listing tells its
+    // pictures and where the RAW folder is, and where the RAW files share it,
+    // is the RAW folder's listing too. A card read four times over is slow.
+    const UniqueFd jpgFd(open(scan.jpgPath.isEmpty() ? "/" : scan.jpgPath.constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FolderSnapshot jpgListing;
+    jpgListing.path = scan.jpgPath;
+    if (jpgFd.isOpen())
+        jpgListing = listFolder(jpgFd.get(), scan.jpgPath);
+    const QByteArray rawPath = rawFolderIn(jpgListing, fileType);
     scan.rawBesideJpg = rawPath == scan.jpgPath;
     scan.rawFolder = scan.rawBesideJpg ? jpgFolder : displayName(rawPath);
-    scan.jpgNames = listFiles(scan.jpgPath, twinPictureMask());
-    const UniqueFd rawFd(
-        open(rawPath.isEmpty() ? "/" : rawPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rawFd.isOpen())
+    scan.jpgNames = filesOf(jpgListing, twinPictureMask());
+    UniqueFd rawSubfolder;
+    if (!scan.rawBesideJpg)
+        rawSubfolder.reset(open(rawPath.isEmpty() ? "/" : rawPath.constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int rawFd = scan.rawBesideJpg ? jpgFd.get() : rawSubfolder.get();
+    if (rawFd < 0) {
         scan.raw.path = rawPath;
-    else
-        scan.raw = readFolder(rawFd.get(), rawPath, trustInodes);
+    } else if (scan.rawBesideJpg) {
+        scan.raw = std::move(jpgListing);
+        identifyFolder(scan.raw, rawFd, trustInodes);
+    } else {
+        scan.raw = readFolder(rawFd, rawPath, trustInodes);
+    }
 
     // The type's files: what "*.TYPE" finds, less folders and what is no file.
     const WildcardMask mask(QStringLiteral("*.") + fileType);
@@ -54,8 +70,8 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
         scan.pendingEntries.append(rawEntries[raw]);
     // Where numbers do not last, what each listed file was is all that will
     // tell it later; the rest of the folder is never looked at one by one.
-    if (rawFd.isOpen() && !scan.raw.rules.lastingInodes)
-        recordIdentities(scan.raw, rawFd.get(), scan.pendingEntries);
+    if (rawFd >= 0 && !scan.raw.rules.lastingInodes)
+        recordIdentities(scan.raw, rawFd, scan.pendingEntries);
     if (scan.rawNames.isEmpty())
         scan.otherTypes = otherRawTypes(scan.raw.names, fileType);
     return scan;

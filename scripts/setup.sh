@@ -12,7 +12,7 @@ test) packages+=(fusefat dosfstools exfatprogs exfat-fuse fuse3 xvfb xdotool x11
     dpkg-dev file desktop-file-utils appstream man-db lintian dbus at-spi2-core python3-pyatspi
     weston qt6-wayland) ;;
 # exiv2: the previews' baseline; exFAT and FUSE: the card the looks are timed on
-bench) packages+=(libglib2.0-bin valgrind exiv2 exfatprogs exfat-fuse fuse3) ;;
+bench) packages+=(libglib2.0-bin valgrind exiv2 exfatprogs exfat-fuse fuse3 strace fusefat dosfstools mtools) ;;
 package) packages+=(dpkg-dev file) ;; # cpack -G DEB
 *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac

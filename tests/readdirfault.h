@@ -33,3 +33,37 @@ private:
         return reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "vantorel_readdir_fault_set"));
     }
 };
+
+// The listings of each folder since this was made, as the preloaded injector
+// counts them: one per stream that began reading a folder.
+class ListingCount
+{
+public:
+    ListingCount()
+    {
+        if (start())
+            start()();
+    }
+    // -1 where the injector lost count.
+    long of(const QString &folder) const
+    {
+        char resolved[4096];
+        const QByteArray path = QFile::encodeName(folder);
+        if (!listings())
+            return -1;
+        return listings()(realpath(path.constData(), resolved) ? resolved : path.constData());
+    }
+    static bool available() { return start() && listings(); }
+
+private:
+    using Start = void (*)();
+    using Listings = long (*)(const char *);
+    static Start start()
+    {
+        return reinterpret_cast<Start>(dlsym(RTLD_DEFAULT, "vantorel_readdir_count_start"));
+    }
+    static Listings listings()
+    {
+        return reinterpret_cast<Listings>(dlsym(RTLD_DEFAULT, "vantorel_readdir_listings"));
+    }
+};

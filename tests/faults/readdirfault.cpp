@@ -7,9 +7,17 @@
 // turns the fault on and off with vantorel_readdir_fault_set() (changing the
 // environment while other threads read it is not safe); one outside it with
 // VANTOREL_READDIR_FAIL_WHILE, a file whose being there turns the fault on.
+//
+// It also counts the listings of each folder: a stream that reads its first
+// entry, after it was opened or rewound, is one listing of the folder it is
+// open on. A test inside the process starts the count with
+// vantorel_readdir_count_start() and reads it with vantorel_readdir_listings();
+// a program outside it writes the counts ("listings<TAB>folder" lines) at its
+// end to the file VANTOREL_READDIR_COUNT_TO names.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -114,12 +122,123 @@ static int shouldFail(const void *dir, int fd)
     return fail;
 }
 
+// The streams that have begun a listing, and the listings of each folder.
+enum { Folders = 256 };
+static const void *listing[Streams];
+static struct Folder {
+    char path[4096];
+    long listings;
+} folders[Folders];
+static int counting = -1;         // -1: not yet told by the environment
+static bool countingLost = false; // more folders or streams than the tables hold
+
+static bool isCounting()
+{
+    if (counting < 0) {
+        const char *to = getenv("VANTOREL_READDIR_COUNT_TO");
+        counting = to && *to ? 1 : 0;
+    }
+    return counting > 0;
+}
+
+// Starts counting anew in this process.
+__attribute__((visibility("default"))) void vantorel_readdir_count_start()
+{
+    pthread_mutex_lock(&lock);
+    counting = 1;
+    countingLost = false;
+    memset(listing, 0, sizeof listing);
+    memset(folders, 0, sizeof folders);
+    pthread_mutex_unlock(&lock);
+}
+
+// The listings of `folder` (its full path without links) since the count
+// started; -1 where the count was lost (too many folders or streams at once).
+__attribute__((visibility("default"))) long vantorel_readdir_listings(const char *folder)
+{
+    pthread_mutex_lock(&lock);
+    long listings = countingLost ? -1 : 0;
+    for (int i = 0; i < Folders && listings >= 0 && folders[i].path[0]; ++i) {
+        if (strcmp(folders[i].path, folder) == 0)
+            listings = folders[i].listings;
+    }
+    pthread_mutex_unlock(&lock);
+    return listings;
+}
+
+// Counts a listing where the stream has not begun one yet.
+static void noteListing(const void *dir, int fd)
+{
+    const int saved = errno;
+    pthread_mutex_lock(&lock);
+    if (!dir || !isCounting()) {
+        pthread_mutex_unlock(&lock);
+        errno = saved;
+        return;
+    }
+    int empty = -1;
+    for (int i = 0; i < Streams; ++i) {
+        if (listing[i] == dir) {
+            pthread_mutex_unlock(&lock);
+            errno = saved;
+            return;
+        }
+        if (!listing[i] && empty < 0)
+            empty = i;
+    }
+    if (empty < 0)
+        countingLost = true;
+    else
+        listing[empty] = dir;
+    pthread_mutex_unlock(&lock);
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+    pthread_mutex_lock(&lock);
+    int slot = -1;
+    for (int i = 0; i < Folders && slot < 0; ++i) {
+        if (!folders[i].path[0])
+            snprintf(folders[i].path, sizeof folders[i].path, "%s", path);
+        if (strcmp(folders[i].path, path) == 0)
+            slot = i;
+    }
+    if (slot < 0)
+        countingLost = true;
+    else
+        ++folders[slot].listings;
+    pthread_mutex_unlock(&lock);
+    errno = saved;
+}
+
+__attribute__((destructor)) static void writeCounts()
+{
+    const char *to = getenv("VANTOREL_READDIR_COUNT_TO");
+    if (!to || !*to || counting <= 0)
+        return;
+    const int fd = open(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    char line[4200];
+    if (countingLost)
+        dprintf(fd, "-1\t(lost)\n");
+    for (int i = 0; i < Folders && folders[i].path[0]; ++i) {
+        const int n =
+            snprintf(line, sizeof line, "%ld\t%s\n", folders[i].listings, folders[i].path);
+        if (write(fd, line, size_t(n)) != n)
+            break;
+    }
+    close(fd);
+}
+
 static void forget(const void *dir)
 {
     pthread_mutex_lock(&lock);
     for (int i = 0; i < Streams; ++i) {
         if (streams[i].dir == dir)
             streams[i].dir = nullptr;
+        if (listing[i] == dir)
+            listing[i] = nullptr;
     }
     pthread_mutex_unlock(&lock);
 }
@@ -129,6 +248,7 @@ struct dirent *readdir(DIR *dir)
     static struct dirent *(*real)(DIR *);
     if (!real)
         real = reinterpret_cast<dirent *(*)(DIR *)>(dlsym(RTLD_NEXT, "readdir"));
+    noteListing(dir, dirfd(dir));
     if (shouldFail(dir, dirfd(dir))) {
         errno = EIO;
         return nullptr;
@@ -141,6 +261,7 @@ struct dirent64 *readdir64(DIR *dir)
     static struct dirent64 *(*real)(DIR *);
     if (!real)
         real = reinterpret_cast<dirent64 *(*)(DIR *)>(dlsym(RTLD_NEXT, "readdir64"));
+    noteListing(dir, dirfd(dir));
     if (shouldFail(dir, dirfd(dir))) {
         errno = EIO;
         return nullptr;

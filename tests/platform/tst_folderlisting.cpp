@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderlisting.h"
+#include "shootscan.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,12 +144,15 @@ void TestFolderListing::partialListingFails_data()
     const Listing rawFolder = [](const QString &folder) {
         rawFolderOf(QFile::encodeName(folder), "CR2");
     };
+    const Listing scan = [](const QString &folder) { scanShoot(folder, "CR2"); };
     // At once, and after a first batch as a card or share that fails part-way.
     for (const int after : {0, 3}) {
         QTest::addRow("files, after %d", after) << files << after;
         QTest::addRow("subfolders, after %d", after) << subfolders << after;
         QTest::addRow("snapshot, after %d", after) << snapshot << after;
         QTest::addRow("RAW folder, after %d", after) << rawFolder << after;
+        // The RAW files beside the JPGs: one read serves both lists.
+        QTest::addRow("scan of a camera folder, after %d", after) << scan << after;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@ private slots:
     void fromMemoryAsFromAFile();
     void realCameraFiles_data();
     void realCameraFiles();
+    void cr3ReadsItsPreviewOnce();
     void readsOnlyWhatThePreviewNeeds_data();
     void readsOnlyWhatThePreviewNeeds();
     void stopsWhenNoLongerWanted();
@@ -302,6 +305,54 @@ void TestRawPreview::realCameraFiles()
     QVERIFY(preview.picture.height() > 150 && preview.picture.height() < 200); // 3:2
     QCOMPARE(preview.captured, captured);
     QCOMPARE(preview.size, QFileInfo(path).size());
+    // The same picture as Exiv2 gives from the whole file in memory.
+    QFile whole(path);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const RawPreview fromMemory = readRawPreview(QByteArrayView(bytes), QSize(265, 265));
+    QCOMPARE(preview.picture, fromMemory.picture);
+}
+
+// A CR3 as the camera writes it, its sensor data in an 'mdat' box after the
+// preview: the boxes and the preview are read once each, the sensor data never.
+void TestRawPreview::cr3ReadsItsPreviewOnce()
+{
+    const QString path = QFINDTESTDATA("data/Canon-R6-pruned.CR3");
+    QVERIFY(!path.isEmpty());
+    QFile sample(path);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray pruned = sample.readAll();
+    // The preview's JPEG: in the largest of the top-level boxes.
+    qsizetype largest = -1, largestSize = 0;
+    for (qsizetype at = 0; at + 8 <= pruned.size();) {
+        const qsizetype size = qFromBigEndian<quint32>(pruned.constData() + at);
+        if (size < 8)
+            break;
+        if (size > largestSize) {
+            largest = at;
+            largestSize = size;
+        }
+        at += size;
+    }
+    QVERIFY(largest >= 0);
+    const QByteArray box = pruned.mid(largest, largestSize);
+    const qsizetype start = box.indexOf("\xFF\xD8\xFF");
+    const qsizetype end = box.lastIndexOf("\xFF\xD9");
+    QVERIFY(start > 0 && end > start);
+    const qint64 jpeg = end + 2 - start;
+
+    QByteArray mdat(24 << 20, '\x5A');
+    qToBigEndian<quint32>(quint32(mdat.size()), mdat.data());
+    memcpy(mdat.data() + 4, "mdat", 4);
+    const QString full = write("IMG_0001.CR3", pruned + mdat);
+    const RawPreview read = readRawPreview(QFile::encodeName(full), QSize(265, 265));
+    const RawPreview fromMemory = readRawPreview(QByteArrayView(pruned), QSize(265, 265));
+    QVERIFY(!read.picture.isNull());
+    QCOMPARE(read.picture, fromMemory.picture);
+    qInfo("%lld bytes read of %lld for a %lld-byte preview", read.bytesRead, read.size, jpeg);
+    QVERIFY2(
+        read.bytesRead <= jpeg * 3 / 2,
+        qPrintable(QString("%1 bytes read for a %2-byte preview").arg(read.bytesRead).arg(jpeg)));
 }
 
 void TestRawPreview::readsOnlyWhatThePreviewNeeds_data()

@@ -57,6 +57,8 @@ private slots:
     void cardNumbersComeAndGo();
     void rawFilesBesideTheJpgs_data();
     void rawFilesBesideTheJpgs();
+    void eachFolderReadOnce_data();
+    void eachFolderReadOnce();
     void volumePulledAfterTheScan();
     void twinBack_data();
     void twinBack();
@@ -268,6 +270,72 @@ void TestRemovalRequest::rawFilesBesideTheJpgs()
         QCOMPARE(readAll(trash + "IMG_0009.CR2"), QByteArray("in the subfolder"));
         QCOMPARE(QDir(card).entryList(QDir::Files).size(), 8);
     }
+}
+
+void TestRemovalRequest::eachFolderReadOnce_data()
+{
+    QTest::addColumn<QString>("rawSubfolder"); // "": the RAW files beside the JPGs
+    QTest::addColumn<bool>("cardRules");       // inode numbers not trusted, as on a card
+    QTest::addColumn<bool>("noRawFiles");      // JPGs only
+    for (const bool cardRules : {false, true}) {
+        const char *rules = cardRules ? "card" : "disk";
+        QTest::addRow("%s, RAW subfolder", rules) << "RAW" << cardRules << false;
+        QTest::addRow("%s, RAW files beside the JPGs", rules) << "" << cardRules << false;
+        QTest::addRow("%s, RAW subfolder in another case", rules) << "Raw" << cardRules << false;
+        QTest::addRow("%s, no RAW folder", rules) << "" << cardRules << true;
+    }
+}
+
+// A card is slow to list: the scan reads each folder once, and the check at
+// the click and the one before the moves each read the JPG folder once.
+void TestRemovalRequest::eachFolderReadOnce()
+{
+    QFETCH(QString, rawSubfolder);
+    QFETCH(bool, cardRules);
+    QFETCH(bool, noRawFiles);
+    if (!ListingCount::available())
+        QSKIP("the listing counter is not preloaded (run through CTest)");
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/DCIM/100CANON";
+    const QString raw = rawSubfolder.isEmpty() ? shoot : shoot + "/" + rawSubfolder;
+    QVERIFY(QDir().mkpath(raw));
+    QVERIFY(QDir().mkpath(shoot + "/MISC")); // a subfolder of no interest
+    for (int i = 1; i <= 40; ++i) {
+        const QString base = QStringLiteral("/IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i % 4 != 0)
+            writeAll(shoot + base + ".JPG", "jpg");
+        if (!noRawFiles)
+            writeAll(raw + base + ".CR2", "raw");
+    }
+
+    std::optional<ListingCount> count(std::in_place);
+    const ShootScan scan = scanShoot(shoot, "CR2", !cardRules);
+    QCOMPARE(scan.rawFolder, noRawFiles ? shoot + "/RAW" : raw);
+    QCOMPARE(count->of(shoot), 1);
+    if (raw != shoot)
+        QCOMPARE(count->of(raw), 1);
+    QCOMPARE(count->of(shoot + "/MISC"), 0);
+    if (noRawFiles) {
+        QVERIFY(scan.pendingLines.isEmpty());
+        return;
+    }
+    QCOMPARE(scan.pendingLines.size(), 10);
+
+    RemovalRequest request(scan);
+    count.emplace();
+    request.plan(shownNames(scan.pendingLines));
+    QCOMPARE(request.summary().fileCount, 10);
+    QCOMPARE(count->of(shoot), 1);
+    // Where numbers last the RAW folder is read again to tell each file is
+    // still the one listed; on a card each file is looked at instead.
+    if (raw != shoot)
+        QCOMPARE(count->of(raw), cardRules ? 0 : 1);
+
+    count.emplace();
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QCOMPARE(request.movedCount(), 10);
+    QCOMPARE(count->of(shoot), 1);
+    if (raw != shoot)
+        QCOMPARE(count->of(raw), 0);
 }
 
 void TestRemovalRequest::twinBack_data()

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# How often a scan reads each folder, in each layout of a shoot, and a scan
+# on a FAT card through FUSE against a bare listing of the same folder.
+# Called by bench/run.sh; alone: bench/listings.sh BENCH [PAIRS] [CARD_PAIRS]
+#
+#   listings_per_folder_<layout>: the most listings of any one folder in one
+#       scan (a listing: getdents64 read on to its end), with the getdents64
+#       calls of the scan and of `ls -f` of the same folders beside it
+#   card_scan_vs_listing_warm / _cold: the scan of CARD_PAIRS pairs beside each
+#       other on the card, in process, against a bare readdir of the folder
+#       in process (what `ls -f` does), medians of five
+set -euo pipefail
+bench=$(realpath "$1")
+pairs=${2:-3000}
+# mtools writes a folder of n files in n² time: 3,000 pairs take it ten minutes.
+card_pairs=${3:-1000}
+data=$(mktemp -d /tmp/vantorel-listings.XXXXXX)
+server=
+cleanup() {
+    if [ -n "$server" ]; then
+        umount "$data/card" 2>/dev/null || umount -l "$data/card" 2>/dev/null || true
+        # Lazily unmounted, fusefat may stay: it is ours.
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$data"
+}
+trap cleanup EXIT
+export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share QT_QPA_PLATFORM=offscreen
+
+value() { awk -v k="$1:" '$1 == k {print $2}'; }
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# JPG_FOLDER RAW_FOLDER: PAIRS RAW files, three of four with a JPG twin.
+make_layout() {
+    mkdir -p "$1" "$2"
+    (
+        cd "$1"
+        seq -f 'IMG_%05g.JPG' 1 "$pairs" | awk 'NR % 4' | xargs touch
+        mkdir -p MISC
+    )
+    (cd "$2" && seq -f 'IMG_%05g.CR2' 1 "$pairs" | xargs touch)
+}
+
+# LAYOUT JPG_FOLDER RAW_FOLDER
+listings() {
+    local trace=$data/$1.strace most=0 calls=0 ls_calls=0 n folders
+    folders=("$2")
+    [ "$3" != "$2" ] && [ -d "$3" ] && folders+=("$3")
+    strace -f -qq -y -e trace=getdents64 -o "$trace" "$bench" scan "$2" >/dev/null
+    for folder in "${folders[@]}"; do
+        n=$(grep -cF "<$folder>, " "$trace" | tr -d ' ' || true)
+        calls=$((calls + n))
+        # A listing reads until getdents64 gives nothing more.
+        n=$(grep -F "<$folder>, " "$trace" | grep -c ') = 0$' || true)
+        [ "$n" -gt "$most" ] && most=$n
+    done
+    strace -f -qq -c -e trace=getdents64 -o "$trace.ls" ls -f "${folders[@]}" >/dev/null
+    ls_calls=$(awk '$NF == "getdents64" {print $4}' "$trace.ls")
+    echo "listings_per_folder_$1: $most   (getdents64: $calls; ls -f: ${ls_calls:-?})"
+}
+
+if command -v strace >/dev/null; then
+    make_layout "$data/subfolder" "$data/subfolder/RAW"
+    listings subfolder "$data/subfolder" "$data/subfolder/RAW"
+    make_layout "$data/beside/DCIM/100CANON" "$data/beside/DCIM/100CANON"
+    listings beside "$data/beside/DCIM/100CANON" "$data/beside/DCIM/100CANON"
+    make_layout "$data/lowercase" "$data/lowercase/raw"
+    listings lowercase "$data/lowercase" "$data/lowercase/raw"
+    mkdir -p "$data/none"
+    (cd "$data/none" && seq -f 'IMG_%05g.JPG' 1 "$pairs" | xargs touch)
+    listings none "$data/none" "$data/none/RAW"
+else
+    echo "listings_per_folder: no strace"
+fi
+
+# The card: a FAT image served by fusefat, as cameras' cards come to many desktops.
+card_figures() {
+    local card=$data/card folder=$data/card/DCIM/100CANON image=$data/card.img i
+    for tool in fusefat mkfs.vfat mcopy mountpoint; do
+        command -v "$tool" >/dev/null || { echo "card_scan_vs_listing: no $tool"; return; }
+    done
+    truncate -s 64M "$image"
+    mkfs.vfat -n CARD "$image" >/dev/null
+    # Written into the image by mtools: fusefat takes far longer to make thousands of files.
+    pairs=$card_pairs make_layout "$data/made/100CANON" "$data/made/100CANON"
+    mmd -i "$image" ::DCIM
+    mcopy -s -i "$image" "$data/made/100CANON" ::DCIM/
+    rm -rf "$data/made"
+    mkdir -p "$card"
+    fusefat -f -o ro "$image" "$card" >/dev/null 2>&1 &
+    server=$!
+    for i in $(seq 50); do mountpoint -q "$card" && break; sleep 0.1; done
+    mountpoint -q "$card" || { echo "card_scan_vs_listing: FUSE refused"; return; }
+    local -A raw=()
+    for temperature in warm cold; do
+        for _ in 1 2 3 4 5; do
+            for what in scan listing; do
+                # Cold: the kernel's caches of the card and of its image emptied (root only).
+                if [ "$temperature" = cold ]; then
+                    sync
+                    echo 3 >/proc/sys/vm/drop_caches 2>/dev/null ||
+                        { echo "card_scan_vs_listing_cold: not root"; continue 3; }
+                fi
+                raw[$what$temperature]+="$("$bench" "$what" "$folder" | value "${what}_ms") "
+            done
+        done
+        m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
+        echo "card_scan_vs_listing_$temperature: $(awk -v a="$(m "scan$temperature")" \
+            -v b="$(m "listing$temperature")" 'BEGIN {printf "%.2f\n", a / b}')   (ms: scan" \
+            "${raw[scan$temperature]% }; listing ${raw[listing$temperature]% })"
+    done
+}
+card_figures
