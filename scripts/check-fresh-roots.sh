@@ -28,7 +28,7 @@ branch=$(git -C "$source_dir" rev-parse --abbrev-ref HEAD)
 one_root() { # RELEASE
     local release=$1 root=$base/$1 mounted=() t0 t status=0
     in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-        LANG=C.UTF-8 TERM=dumb ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} "$@"; }
+        LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} "$@"; }
     mount_in_root() { # SOURCE TARGET [mount options…]
         mkdir -p "$root$2"
         mount "${@:3}" "$1" "$root$2"
@@ -77,27 +77,41 @@ one_root() { # RELEASE
 
     # The start command, with a virtual display (xvfb and xdotool are no part of it).
     in_root apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null
-    in_root /bin/sh -c 'Xvfb :42 -screen 0 1600x1000x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid'
+    # A display of its own: the roots share the host's X sockets (abstract ones), so a
+    # fixed number could be another root's, and that root's window be found.
+    rm -f "$root/tmp/display"
+    in_root /bin/sh -c 'Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>/tmp/display \
+        >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid'
+    local display= i
+    for i in $(seq 30); do
+        display=$(cat "$root/tmp/display" 2>/dev/null || true)
+        [ -n "$display" ] && break
+        sleep 1
+    done
+    [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$root/tmp/xvfb.log"; return 1; }
     t0=$(date +%s)
-    in_root /bin/sh -c 'cd /src && DISPLAY=:42 exec scripts/start.sh >/tmp/start.log 2>&1' &
-    local start_pid=$! window=
-    while kill -0 "$start_pid" 2>/dev/null; do
-        window=$(in_root env DISPLAY=:42 xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null | head -n 1) || true
+    # start.sh ends by exec'ing the program: the shell's process becomes the window's.
+    in_root /bin/sh -c "cd /src && echo \$\$ >/tmp/start.pid && DISPLAY=:$display exec scripts/start.sh \
+        >/tmp/start.log 2>&1" &
+    local start_job=$! window=
+    while kill -0 "$start_job" 2>/dev/null; do
+        window=$(in_root env DISPLAY=":$display" xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null |
+            head -n 1) || true
         [ -n "$window" ] && break
         sleep 2
     done
     t=$(($(date +%s) - t0))
     sed 's/^/  start: /' "$root/tmp/start.log" | grep -v '^  start: \[' | tail -n 20
-    grep -o '^\[[0-9]*/[0-9]*\]' "$root/tmp/start.log" | tail -n 1 | sed 's/^/  start: ninja steps /'
+    sed -n 's|^\[[0-9]*/\([0-9]*\)\].*|\1|p' "$root/tmp/start.log" | sort -n | tail -n 1 |
+        sed 's/^/  start: ninja steps: /'
     if [ -n "$window" ]; then
         echo "PASS: the start command showed its window after $t s"
-        # start.sh ends by exec'ing the program: this process is the window's.
-        kill "$start_pid" 2>/dev/null || true
+        kill "$(cat "$root/tmp/start.pid")" 2>/dev/null || true
     else
         echo "FAIL: the start command ended after $t s with no window"
         status=1
     fi
-    wait "$start_pid" 2>/dev/null || true
+    wait "$start_job" 2>/dev/null || true
     kill "$(cat "$root/tmp/xvfb.pid")" 2>/dev/null || true
 
     t0=$(date +%s)

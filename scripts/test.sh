@@ -25,8 +25,9 @@ print_skips() {
         echo "Nothing skipped."
     fi
 }
+# Nothing ran if the set-up stopped: no list of skips then.
+scripts/setup.sh test || { rm -f "$skips"; exit 1; }
 trap 'print_skips; rm -f "$skips"' EXIT
-scripts/setup.sh test
 # The tests hold the code to no warnings at all; a user's build does not.
 # A build folder of their own: the start command's build/ stays the program alone.
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
