@@ -56,6 +56,11 @@ if [ ! -f "$root/.vantorel-ready" ]; then
         exit 0
     fi
 fi
+# The root a mount point of its own, as / is: unshare's private mounts and
+# the volume a path is on are told from the mount table, which a bare
+# chroot leaves without one.
+mount --bind "$root" "$root"
+mounted+=("$root")
 mount_in_root proc /proc -t proc
 mount_in_root /dev /dev --bind
 # What the bind of /dev alone leaves out: terminals for the X tools, and a

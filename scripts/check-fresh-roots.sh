@@ -48,6 +48,11 @@ one_root() { # RELEASE
             { tail -n 5 "$root.debootstrap.log"; echo "FAIL: debootstrap $release"; return 1; }
         echo "debootstrap: $(($(date +%s) - t0)) s"
     fi
+    # The root a mount point of its own, as / is: unshare's private mounts and
+    # the volume a path is on are told from the mount table, which a bare
+    # chroot leaves without one.
+    mount --bind "$root" "$root"
+    mounted+=("$root")
     mount_in_root proc /proc -t proc
     mount_in_root /dev /dev --bind
     mount_in_root devpts /dev/pts -t devpts -o newinstance,ptmxmode=0666
@@ -77,18 +82,19 @@ one_root() { # RELEASE
 
     # The start command, with a virtual display (xvfb and xdotool are no part of it).
     in_root apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null
-    # A display of its own: the roots share the host's X sockets (abstract ones), so a
-    # fixed number could be another root's, and that root's window be found.
-    rm -f "$root/tmp/display"
-    in_root /bin/sh -c 'Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>/tmp/display \
-        >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid'
-    local display= i
-    for i in $(seq 30); do
-        display=$(cat "$root/tmp/display" 2>/dev/null || true)
-        [ -n "$display" ] && break
+    # A display of its own: the roots share the host's abstract X sockets, so a
+    # number another server holds there would lead to that server's windows.
+    local display='' n
+    for n in $(seq 300 399); do
+        [ -e "$root/tmp/.X$n-lock" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix || { display=$n; break; }
+    done
+    in_root /bin/sh -c "Xvfb :$display -screen 0 1600x1000x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"
+    for _ in $(seq 30); do
+        in_root env DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 && break
         sleep 1
     done
-    [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$root/tmp/xvfb.log"; return 1; }
+    in_root env DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 ||
+        { echo "FAIL: Xvfb did not start"; cat "$root/tmp/xvfb.log"; return 1; }
     t0=$(date +%s)
     # start.sh ends by exec'ing the program: the shell's process becomes the window's.
     in_root /bin/sh -c "cd /src && echo \$\$ >/tmp/start.pid && DISPLAY=:$display exec scripts/start.sh \

@@ -38,7 +38,11 @@ root=$work/root
 dpkg -x "$deb" "$root" || fail "the package does not unpack"
 [ -x "$root/usr/bin/Vantorel" ] || fail "no /usr/bin/Vantorel"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop file"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
+# AppStream 1.0 (Debian 13) warns where no homepage is named, and Vantorel has
+# none; the older validator knows no such tag and refuses to be told of it.
+validate() { appstreamcli validate --no-net "$@" "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1; }
+validate --override=url-homepage-missing=info ||
+    { grep -q 'not recognized' "$work/as.log" && validate; } ||
     { cat "$work/as.log"; fail "metainfo"; }
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 for size in 16 22 24 32 48 64 128 256; do
