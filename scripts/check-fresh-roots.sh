@@ -27,7 +27,9 @@ branch=$(git -C "$source_dir" rev-parse --abbrev-ref HEAD)
 
 one_root() { # RELEASE
     local release=$1 root=$base/$1 mounted=() t0 t status=0
-    in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    # A mount namespace of its own, as in check-debian13.sh: no mount of the
+    # host or the other root reaches the window's watch on the mount table.
+    in_root() { unshare --mount --propagation private chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
         LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} "$@"; }
     mount_in_root() { # SOURCE TARGET [mount options…]
         mkdir -p "$root$2"
