@@ -26,7 +26,9 @@ command -v debootstrap >/dev/null || { echo "needs debootstrap (apt-get install 
 branch=$(git -C "$source_dir" rev-parse --abbrev-ref HEAD)
 
 one_root() { # RELEASE
-    local release=$1 root=$base/$1 mounted=() t0 t status=0
+    # mounted is no local: the trap that empties it runs after the return.
+    local release=$1 root=$base/$1 t0 t status=0
+    mounted=()
     # A mount namespace of its own, as in check-debian13.sh: no mount of the
     # host or the other root reaches the window's watch on the mount table.
     in_root() { unshare --mount --propagation private chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
@@ -132,8 +134,9 @@ one_root() { # RELEASE
         status=1
     fi
     echo "left on disk:"
-    (cd "$root" && du -sh src/build src/build-tests src/build-asan src/build-fuzz root/.cache/vantorel 2>/dev/null) |
-        sed 's/^/  /'
+    # Some are not there (no Debian 13 root on Debian 13): du's status says nothing.
+    (cd "$root" && du -sxh src/build src/build-tests src/build-asan src/build-fuzz root/.cache/vantorel 2>/dev/null ||
+        true) | sed 's/^/  /'
     unmount_all
     [ -n "$keep" ] || rm -rf "$root"
     return "$status"
