@@ -22,6 +22,11 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the Debian 13 check needs root (debootstrap and chroot)"
     exit 0
 fi
+# Its mounts in a namespace of its own: they go with it however it ends, and
+# no folder of the root is removed while /dev or /sys is bound in it.
+if [ -z "${VANTOREL_OWN_MOUNTS:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
+    exec env VANTOREL_OWN_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
+fi
 command -v debootstrap >/dev/null || {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
@@ -50,11 +55,11 @@ mount_in_root() { # SOURCE TARGET [mount options…]
 
 started=$(date +%s)
 if [ ! -f "$root/.vantorel-ready" ]; then
-    rm -rf "$root"
+    rm -rf --one-file-system "$root"
     mkdir -p "$(dirname "$root")"
     if ! debootstrap --variant=minbase trixie "$root" "$mirror" >"$root.log" 2>&1; then
         tail -n 5 "$root.log"
-        rm -rf "$root"
+        rm -rf --one-file-system "$root"
         echo "SKIP: debootstrap of Debian 13 failed (no mirror here?)"
         exit 0
     fi

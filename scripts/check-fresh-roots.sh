@@ -138,7 +138,7 @@ one_root() { # RELEASE
     (cd "$root" && du -sxh src/build src/build-tests src/build-asan src/build-fuzz root/.cache/vantorel 2>/dev/null ||
         true) | sed 's/^/  /'
     unmount_all
-    [ -n "$keep" ] || rm -rf "$root"
+    [ -n "$keep" ] || rm -rf --one-file-system "$root"
     return "$status"
 }
 
