@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Vantorel in a minimal Debian 13 (trixie) root, with its Qt 6.8 and
-# Exiv2 0.28, and runs the unit tests there offscreen. The root is made once
-# with debootstrap, with the build packages, and kept outside the work tree
-# ($VANTOREL_DEBIAN13_ROOT, default ~/.cache/vantorel/debian13); later runs
-# only bring it up to date. Needs root (debootstrap, chroot, mounts); skips
-# with a message where that or the mirror is refused.
+# Exiv2 0.28, and runs the whole CTest suite there: the real-window tests in
+# its own Xvfb and the cards through its own fusefat among them. The root is
+# made once with debootstrap and kept outside the work tree
+# ($VANTOREL_DEBIAN13_ROOT, default ~/.cache/vantorel/debian13); the project's
+# own scripts/setup.sh installs what the tests need there, as on any Debian 13
+# machine, and later runs only bring it up to date. Needs root (debootstrap,
+# chroot, mounts); skips with a message where that or the mirror is refused,
+# and where this system is Debian 13 already.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 root=${VANTOREL_DEBIAN13_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/vantorel/debian13}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
+if [ "$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")" = debian:13 ]; then
+    echo "SKIP: this system is Debian 13 itself: the suite has run on Debian 13 already"
+    exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the Debian 13 check needs root (debootstrap and chroot)"
     exit 0
+fi
+# Its mounts in a namespace of its own: they go with it however it ends, and
+# no folder of the root is removed while /dev or /sys is bound in it.
+if [ -z "${VANTOREL_OWN_MOUNTS:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
+    exec env VANTOREL_OWN_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
 fi
 command -v debootstrap >/dev/null || {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
 }
 
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
+# Each command in a mount namespace of its own: the window watches the mount
+# table, and a chroot alone would show it every mount made on the host (the
+# other roots' cards among them) as a card come or gone.
+in_root() { unshare --mount --propagation private chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} "$@"; }
 
 mounted=()
 cleanup() {
@@ -39,58 +55,63 @@ mount_in_root() { # SOURCE TARGET [mount options…]
 
 started=$(date +%s)
 if [ ! -f "$root/.vantorel-ready" ]; then
-    rm -rf "$root"
+    rm -rf --one-file-system "$root"
     mkdir -p "$(dirname "$root")"
     if ! debootstrap --variant=minbase trixie "$root" "$mirror" >"$root.log" 2>&1; then
         tail -n 5 "$root.log"
-        rm -rf "$root"
+        rm -rf --one-file-system "$root"
         echo "SKIP: debootstrap of Debian 13 failed (no mirror here?)"
         exit 0
     fi
 fi
+# The root a mount point of its own, as / is: unshare's private mounts and
+# the volume a path is on are told from the mount table, which a bare
+# chroot leaves without one.
+mount --bind "$root" "$root"
+mounted+=("$root")
 mount_in_root proc /proc -t proc
 mount_in_root /dev /dev --bind
+# What the bind of /dev alone leaves out: terminals for the X tools, and a
+# /dev/shm of its own, the second volume of the trash tests.
+mount_in_root devpts /dev/pts -t devpts -o newinstance,ptmxmode=0666
+mount_in_root tmpfs /dev/shm -t tmpfs -o mode=1777
 mount_in_root /sys /sys --bind
+mount_in_root tmpfs /run -t tmpfs -o mode=755
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-# A fresh copy of the sources (the work tree's, without its builds); the
-# project's own set-up installs what the build needs, as on any machine. The
-# unit tests of cards need a FAT image served by Debian 13's own fusefat,
-# whose renames differ from Debian 12's: without it they would skip here.
-# exFAT cards and trash-cli's view of the trash are tested there too.
-card_tools=(fusefat dosfstools fuse3 exfatprogs exfat-fuse trash-cli)
+# A fresh copy of the sources (the work tree's, without its builds), with
+# the packages the project's own set-up installs for the tests, as on any
+# Debian 13 machine: a Debian 13 name it got wrong stops the check here.
 rm -rf "$root/src"
 mkdir -p "$root/src"
 tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$root/src" -xf -
-in_root /src/scripts/setup.sh run >/dev/null
-[ -x "$root/usr/bin/fusefat" ] && [ -x "$root/usr/sbin/mkfs.vfat" ] &&
-    [ -x "$root/usr/bin/fusermount3" ] && [ -x "$root/usr/sbin/mkfs.exfat" ] &&
-    [ -x "$root/usr/sbin/mount.exfat-fuse" ] && [ -x "$root/usr/bin/trash-list" ] ||
-    in_root apt-get install -y -qq --no-install-recommends "${card_tools[@]}" >/dev/null
+in_root /src/scripts/setup.sh test >/dev/null
 touch "$root/.vantorel-ready"
 echo "Debian 13 root ready after $(($(date +%s) - started)) s:" \
     "Qt $(in_root dpkg-query -W -f='${Version}' qt6-base-dev)," \
-    "Exiv2 $(in_root dpkg-query -W -f='${Version}' libexiv2-dev)"
+    "Exiv2 $(in_root dpkg-query -W -f='${Version}' libexiv2-dev)," \
+    "fusefat $(in_root dpkg-query -W -f='${Version}' fusefat)," \
+    "clang $(in_root dpkg-query -W -f='${Version}' clang)"
 
 mount_in_root tmpfs /tmp -t tmpfs -o mode=1777
-in_root cmake -S /src -B /src/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
-    >/dev/null
-in_root cmake --build /src/build --parallel
-# The unit tests; the real-window tests, the package and the benchmark need
-# what this minimal root does not have.
+in_root cmake -S /src -B /src/build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+    -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=ON >/dev/null
+in_root cmake --build /src/build-tests --parallel
+# The whole suite, as the test command's first pass runs it.
 status=0
-in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
-    --timeout 600 -E "real_window|install_package|bench_smoke"' || status=$?
+in_root /bin/sh -c 'cd /src/build-tests && QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
+    --timeout 600' || status=$?
 # The card tests skip where no card can be served; here one must be, or a
 # change in Debian 13's fusefat would go unseen again.
-if in_root /bin/sh -c 'cd /src/build && QT_QPA_PLATFORM=offscreen tests/tst_inifile onAFatStick' |
+if in_root /bin/sh -c 'cd /src/build-tests && QT_QPA_PLATFORM=offscreen tests/tst_inifile onAFatStick' |
     grep '^SKIP'; then
     echo "FAIL: the settings were not tried on a card served by Debian 13's fusefat"
     status=1
 fi
-# Each test function that skipped there, for the test command's list.
+# Each test function or test script that skipped there, for the test command's list.
 awk '/^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0 }
-     /^SKIP   : / { sub(/^SKIP   : /, ""); print "SKIP: " test ": " $0 }' \
-    "$root/src/build/Testing/Temporary/LastTest.log" 2>/dev/null || true
+     /^SKIP   : / { sub(/^SKIP   : /, ""); print "SKIP: " test ": " $0 }
+     /^SKIP: / { sub(/^SKIP: /, ""); print "SKIP: " test ": " $0 }' \
+    "$root/src/build-tests/Testing/Temporary/LastTest.log" 2>/dev/null || true
 rm -rf "$root/src"
 echo "Debian 13 check: $(($(date +%s) - started)) s in all"
 exit "$status"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the CTest suite, the
 # same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# each fuzz target for a minute ($FUZZ_SECONDS), and the unit tests in a Debian 13
+# each fuzz target for a minute ($FUZZ_SECONDS), and the suite in a Debian 13
 # root (scripts/check-debian13.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,26 +25,28 @@ print_skips() {
         echo "Nothing skipped."
     fi
 }
+# Nothing ran if the set-up stopped: no list of skips then.
+scripts/setup.sh test || { rm -f "$skips"; exit 1; }
 trap 'print_skips; rm -f "$skips"' EXIT
-scripts/setup.sh test
 # The tests hold the code to no warnings at all; a user's build does not.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+# A build folder of their own: the start command's build/ stays the program alone.
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
     -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=ON >/dev/null
-cmake --build build --parallel
+cmake --build build-tests --parallel
 status=0
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) || status=$?
-note_skips "CTest" build
+(cd build-tests && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) || status=$?
+note_skips "CTest" build-tests
 [ "$status" -eq 0 ] || exit "$status"
 # Once more as an ordinary user, as most run it: the safety tests inject their
 # faults without root, and only tests that need a mount (or root) skip there.
 # The package test is left out: it builds into the build folder, root's here.
 if [ "$(id -u)" -eq 0 ] && id -u nobody >/dev/null 2>&1 &&
-    runuser -u nobody -- test -x build/tests/tst_core; then
-    chmod -R a+rwX build/Testing build/tests/home
+    runuser -u nobody -- test -x build-tests/tests/tst_core; then
+    chmod -R a+rwX build-tests/Testing build-tests/tests/home
     status=0
     runuser -u nobody -- env QT_QPA_PLATFORM=offscreen TMPDIR=/tmp \
-        ctest --test-dir build --output-on-failure --timeout 600 -E '^install_package$' || status=$?
-    note_skips "CTest as nobody" build
+        ctest --test-dir build-tests --output-on-failure --timeout 600 -E '^install_package$' || status=$?
+    note_skips "CTest as nobody" build-tests
     [ "$status" -eq 0 ] || exit "$status"
 else
     echo "the pass as an ordinary user: not root, no user nobody, or the build is not readable to it" \
@@ -55,9 +57,9 @@ fi
 tmpfs=$(mktemp -d)
 if mount -t tmpfs -o size=4g,mode=1777 vantorel-tmp "$tmpfs" 2>/dev/null; then
     status=0
-    (cd build && TMPDIR=$tmpfs QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) ||
+    (cd build-tests && TMPDIR=$tmpfs QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600) ||
         status=$?
-    note_skips "CTest, TMPDIR on a tmpfs" build
+    note_skips "CTest, TMPDIR on a tmpfs" build-tests
     umount "$tmpfs" || umount -l "$tmpfs"
     rmdir "$tmpfs"
     [ "$status" -eq 0 ] || exit "$status"
@@ -70,7 +72,7 @@ scripts/sanitize.sh || status=$?
 note_skips "sanitizers" build-asan
 [ "$status" -eq 0 ] || exit "$status"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-# The same unit tests built in a minimal Debian 13 root (Qt 6.8, Exiv2 0.28).
+# The whole suite again, built in a minimal Debian 13 root (Qt 6.8, Exiv2 0.28).
 debian13_log=$(mktemp)
 status=0
 scripts/check-debian13.sh 2>&1 | tee "$debian13_log" || status=$?

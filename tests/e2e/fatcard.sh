@@ -52,7 +52,7 @@ moved=$(ls "$trash/files" 2>/dev/null | wc -l)
 [ "$(ls "$shoot" | grep -c '\.CR2$')" -eq 20 ] || fail "the card holds $(ls "$shoot" | grep -c '\.CR2$') CR2 files, not 20"
 grep -q "^Path=DCIM/100CANON/IMG_1001.CR2$" "$trash/info/IMG_1001.CR2.trashinfo" ||
     fail "the info file does not name the file relative to the card"
-listed=$(env -u XDG_DATA_HOME HOME="$work/home" trash-list 2>/dev/null | grep -c "$shoot/IMG_1...\.CR2$")
+listed=$(trash_list "$trash" | grep -c "$shoot/IMG_1...\.CR2$")
 [ "$listed" -eq 180 ] || fail "trash-list sees $listed of the 180 files"
 
 # New orphans, scanned; then the card is pulled: the button asks nothing.

@@ -48,6 +48,9 @@ start_x() {
     for tries in $(seq 10); do
         n=$((100 + RANDOM % 800))
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        # A chroot has a /tmp of its own but shares the host's abstract sockets,
+        # which clients try first: a number held there is another server's.
+        grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
         Xvfb ":$n" -noreset -screen 0 "${SCREEN:-1440x960}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         export DISPLAY=:$n
@@ -126,6 +129,18 @@ answer() {
     # shellcheck disable=SC2086 # several keys, one after the other
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key $1
     for _ in $(seq 150); do [ -z "$(windows | grep -v -x "$window")" ] && break; sleep 0.1; done
+}
+# The trash as trash-list sees it, in the test's home. trash-cli 0.24 (Debian
+# 13) looks only at the volumes psutil calls disks, never a FUSE card, so there
+# the card's trash folders given are named to it beside the home's; older
+# trash-cli finds them itself and has no such option.
+trash_list() { # [CARD_TRASH...]
+    local dirs=() dir
+    if env -u XDG_DATA_HOME HOME="$work/home" trash-list --help 2>/dev/null | grep -q -- --trash-dir; then
+        dirs=(--trash-dir "$work/home/.local/share/Trash")
+        for dir in "$@"; do dirs+=(--trash-dir "$dir"); done
+    fi
+    env -u XDG_DATA_HOME HOME="$work/home" trash-list "${dirs[@]}" 2>/dev/null
 }
 files() { (cd "$1" 2>/dev/null && LC_ALL=C ls -1 --quoting-style=c | LC_ALL=C sort | tr '\n' ' '); }
 

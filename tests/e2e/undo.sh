@@ -72,7 +72,7 @@ same_files() {
 count() { find "$1" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 # The .trashinfo files of a trash (fusefat leaves stray short names in info/).
 records() { find "$1/info" -mindepth 1 -maxdepth 1 -name '*.trashinfo' 2>/dev/null | wc -l; }
-listed() { env -u XDG_DATA_HOME HOME="$work/home" trash-list 2>/dev/null | grep -c "$1" || true; }
+listed() { trash_list "$card_trash" | grep -c "$1" || true; }
 wait_count() { for _ in $(seq "${3:-300}"); do [ "$(count "$1")" -ge "$2" ] && return; sleep 0.1; done; }
 settings() { printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$1" >"$work/bin/Vantorel.ini"; }
 quit() {
