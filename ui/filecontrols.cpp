@@ -76,6 +76,10 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
         addItem(text, list[i].mountPoint);
         setItemData(count() - 1, text, FullTextRole);
         setItemData(count() - 1, plainToolTip(m_rows[i].toolTip), Qt::ToolTipRole);
+        // A screen reader reads a row of the open list by these, not by the
+        // tooltip: the mount folder is what tells two cards of one name apart.
+        setItemData(count() - 1, text, Qt::AccessibleTextRole);
+        setItemData(count() - 1, m_rows[i].toolTip, Qt::AccessibleDescriptionRole);
     }
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);

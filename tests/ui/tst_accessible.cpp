@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "filecontrols.h"
 #include "language.h"
+#include "messages.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -74,6 +75,7 @@ private slots:
     void controls_data();
     void controls();
     void descriptionsArePlain();
+    void driveRowsRead();
     void statusReadsAsShown_data();
     void statusReadsAsShown();
     void namesInEnglish_data();
@@ -191,14 +193,47 @@ void TestAccessible::descriptionsArePlain()
     QCOMPARE(accessible("Label1")->text(QAccessible::Description), asked);
 
     // The drive selector's and the undo button's tooltips are rich text too.
-    auto *drives = child<QComboBox>("DriveComboBox1");
+    // A card's row shows its label, its description the mount folder too.
+    const Volume card{m_dir->path() + "/media/u/<b>EOS</b>", "<b>EOS</b> & x", false};
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->setVolumes({Volume{"/", {}, false}, card});
+    drives->setCurrentIndex(1);
     QVERIFY(Qt::mightBeRichText(drives->toolTip()));
-    QCOMPARE(accessible("DriveComboBox1")->text(QAccessible::Description),
-             drives->currentData(DriveComboBox::FullTextRole).toString());
+    QCOMPARE(accessible("DriveComboBox1")->text(QAccessible::Description), describeVolume(card));
     auto *undo = child<QPushButton>("Button_undo");
     QVERIFY(Qt::mightBeRichText(undo->toolTip()));
     QCOMPARE(accessible("Button_undo")->text(QAccessible::Description),
              QString("把最近一次删除的文件从回收站放回原处（Ctrl+Z）"));
+}
+
+void TestAccessible::driveRowsRead()
+{
+    // Two cards of one label: only the mount folder tells them apart.
+    const QList<Volume> volumes{Volume{"/", {}, false},
+                                Volume{"/media/u/EOS_DIGITAL", "EOS_DIGITAL", false},
+                                Volume{"/media/u/EOS_DIGITAL1", "EOS_DIGITAL", true}};
+    openForm();
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->setVolumes(volumes);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(drives->view());
+    QVERIFY(list);
+    QStringList names;
+    QStringList descriptions;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        QVERIFY(row);
+        names.append(row->text(QAccessible::Name));
+        descriptions.append(row->text(QAccessible::Description));
+    }
+    QStringList shown;
+    QStringList described;
+    for (int i = 0; i < drives->count(); ++i)
+        shown.append(drives->itemData(i, DriveComboBox::FullTextRole).toString());
+    for (const Volume &volume : volumes)
+        described.append(describeVolume(volume));
+    QCOMPARE(names, shown);
+    QCOMPARE(descriptions, described);
+    QVERIFY(!descriptions.contains(names.at(1)));
 }
 
 void TestAccessible::statusReadsAsShown_data()
