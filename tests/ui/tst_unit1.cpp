@@ -1682,11 +1682,12 @@ void TestUnit1::cardShownByItsLabel()
 {
     QFETCH(bool, loop);
     QFETCH(QString, folder);
-    if (!QDir().mkpath("/media"))
-        QSKIP("no /media here");
+    // Cards go where a desktop mounts them, on a /media of this test's own
+    // (tests/privatemedia.sh): the real one is never written.
+    if (qEnvironmentVariable("VANTOREL_PRIVATE_MEDIA") != u"1")
+        QSKIP("needs a /media of its own: run by the CTest entry tst_unit1_private_media");
     QTemporaryDir media("/media/vantorel-test-XXXXXX");
-    if (!media.isValid())
-        QSKIP("/media is not ours to write here (not root)");
+    QVERIFY2(media.isValid(), "the test's own /media cannot be written");
     const QString point = media.path() + "/" + folder;
     const QString image = m_dir->path() + "/card.img";
     FuseFatCard server;
@@ -1702,7 +1703,7 @@ void TestUnit1::cardShownByItsLabel()
             QSKIP("mkfs.vfat is missing (dosfstools)");
         if (QProcess::execute("mount", {"-o", "loop", image, point}) != 0)
             QSKIP("loop mounts are refused here");
-        QProcess::execute("udevadm", {"settle"});
+        QProcess::execute("udevadm", {"settle", "--timeout=5"});
     } else if (const QString why = server.mount(image, point, 4, "EOS_DIGITAL"); !why.isEmpty()) {
         QSKIP(qPrintable(why));
     }
