@@ -557,17 +557,17 @@ void TForm1::showBusy(bool busy)
     }
     QApplication::restoreOverrideCursor();
     ui->Button1->setText(m_busyCaption);
-    // What the status said before; the handler that waited, or the stop,
-    // says what came of it after this.
-    setStatus(m_busyColor, m_busyStatus);
+    // What the status said before, not told again: the handler that waited,
+    // or the stop, says what came of it after this.
+    setStatus(m_busyColor, m_busyStatus, Announce::No);
 }
 
-void TForm1::setStatus(const QColor &color, const QString &text)
+void TForm1::setStatus(const QColor &color, const QString &text, Announce announce)
 {
     ui->Label1->setToolTip(QString());
     m_statusColor = color;
     setReadableTextColor(ui->Label1, QPalette::WindowText, QPalette::Window, color, false);
-    setAnnouncedCaption(ui->Label1, text);
+    setAnnouncedCaption(ui->Label1, text, announce);
     m_layout.placeStatus();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "accessibility.h"
 #include "givenpath.h"
 #include "removalresult.h"
 #include "services.h"
@@ -140,7 +141,7 @@ private:
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();
     void refocusAfter(QWidget *pressed);
-    void setStatus(const QColor &color, const QString &text);
+    void setStatus(const QColor &color, const QString &text, Announce announce = Announce::Yes);
     void showBusy(bool busy);
     QString jpgFolder() const;
     // The file a line of the pending list names for the picture panel
@@ -206,6 +207,6 @@ private:
     bool m_inputHeld = false;
     bool m_closeWhenMoved = false;
     bool m_closeWhenUndone = false;
-    QPushButton *m_undoButton = nullptr; // a child of the window
+    QPushButton *m_undoButton = nullptr;    // a child of the window
     std::optional<QPoint> m_normalPosition; // the frame's, while not maximized
 };

@@ -6,6 +6,7 @@
 #include "filecontrols.h"
 #include "language.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -78,6 +79,8 @@ private slots:
     void driveRowsRead();
     void statusReadsAsShown_data();
     void statusReadsAsShown();
+    void waitEndsUntold_data();
+    void waitEndsUntold();
     void namesInEnglish_data();
     void namesInEnglish();
 
@@ -299,6 +302,45 @@ void TestAccessible::statusReadsAsShown()
         QCOMPARE(status->text(QAccessible::Name), name);
         QCOMPARE(sentEvents.count(told), 1);
     }
+}
+
+void TestAccessible::waitEndsUntold_data()
+{
+    QTest::addColumn<bool>("statusBefore"); // else blank, as at the start
+    QTest::newRow("a blank status") << false;
+    QTest::newRow("a status") << true;
+}
+
+// A wait's end puts back what the status said; what came of the wait is
+// told after it, so nothing is said in between, and a blank status says
+// nothing at all.
+void TestAccessible::waitEndsUntold()
+{
+    QFETCH(bool, statusBefore);
+    openForm();
+    auto *label1 = child<TLabel>("Label1");
+    QAccessibleInterface *status = accessible("Label1");
+    sentEvents.clear();
+    if (statusBefore) {
+        // Worded to fit the room: measured, not told.
+        m_form->openGivenFolder(QFile::encodeName(m_dir->path() + "/gone"));
+        QVERIFY(jobsEnded());
+    }
+    const QString before = status->text(QAccessible::Name);
+    QCOMPARE(before == u"状态", !statusBefore);
+    ShootController *jobs = m_form->controller();
+    emit jobs->waitingLong(true);
+    QCOMPARE(status->text(QAccessible::Name), spokenText(busyStatus()));
+    emit jobs->waitingLong(false);
+    QCOMPARE(status->text(QAccessible::Name), before);
+    if (!QAccessible::isActive()) {
+        QVERIFY2(!qEnvironmentVariableIsSet("VANTOREL_ACCESSIBILITY_BUS"),
+                 "the accessibility bus is there, but Qt does not use it");
+        QSKIP("no accessibility bus: no announcement is sent (see e2e/underatspi.sh)");
+    }
+    // The busy text; before it, the status that was there.
+    const std::pair<QObject *, QAccessible::Event> told{label1, QAccessible::NameChanged};
+    QCOMPARE(sentEvents.count(told), statusBefore ? 2 : 1);
 }
 
 void TestAccessible::namesInEnglish_data()
