@@ -32,9 +32,16 @@ namespace
 // The events the window sent to a screen reader, as they came.
 QList<std::pair<QObject *, QAccessible::Event>> sentEvents;
 
+// Names told of windows no one sees, such as a label made only to measure.
+int unseenNamed = 0;
+
 void recordEvent(QAccessibleEvent *event)
 {
     sentEvents.append({event->object(), event->type()});
+    const auto *widget = qobject_cast<QWidget *>(event->object());
+    if (event->type() == QAccessible::NameChanged && widget && widget->isWindow() &&
+        !widget->isVisible())
+        ++unseenNamed;
 }
 
 // Tags, entities, or the characters that only steer a layout: what a screen
@@ -321,6 +328,7 @@ void TestAccessible::waitEndsUntold()
     auto *label1 = child<TLabel>("Label1");
     QAccessibleInterface *status = accessible("Label1");
     sentEvents.clear();
+    unseenNamed = 0;
     if (statusBefore) {
         // Worded to fit the room: measured, not told.
         m_form->openGivenFolder(QFile::encodeName(m_dir->path() + "/gone"));
@@ -341,6 +349,7 @@ void TestAccessible::waitEndsUntold()
     // The busy text; before it, the status that was there.
     const std::pair<QObject *, QAccessible::Event> told{label1, QAccessible::NameChanged};
     QCOMPARE(sentEvents.count(told), statusBefore ? 2 : 1);
+    QCOMPARE(unseenNamed, 0);
 }
 
 void TestAccessible::namesInEnglish_data()
