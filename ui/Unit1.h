@@ -8,6 +8,7 @@
 #include "windowlayout.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -123,6 +124,7 @@ private:
     // Whether the program may place its window (not on Wayland).
     bool placesItself() const;
     void saveWindowGeometry();
+    void noteNormalGeometry();
     void takeGivenFolder(const QByteArray &argument);
     // Why the folder given is not the one open, once one is.
     void tellGivenNote();
@@ -207,6 +209,9 @@ private:
     bool m_inputHeld = false;
     bool m_closeWhenMoved = false;
     bool m_closeWhenUndone = false;
-    QPushButton *m_undoButton = nullptr;    // a child of the window
-    std::optional<QPoint> m_normalPosition; // the frame's, while not maximized
+    QPushButton *m_undoButton = nullptr; // a child of the window
+    // The frame's place and the size inside it, while neither maximized nor
+    // full screen; and as they were before the last change.
+    std::optional<QRect> m_normalGeometry;
+    std::optional<QRect> m_normalBefore;
 };
