@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -120,6 +121,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    noteNormalGeometry();
     m_layout.applyAnchors();
     if (m_preview)
         m_preview->panelResized();
@@ -128,6 +130,13 @@ void TForm1::resizeEvent(QResizeEvent *event)
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // A window manager may move the window to where it is maximized before
+    // it says that it is: that move was not the user's.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && m_normalBefore &&
+        m_normalGeometry == QRect(pos(), size()) &&
+        frameGeometry().contains(screen()->availableGeometry()))
+        m_normalGeometry = m_normalBefore;
     // Another theme (an application palette reaches the window as its own
     // palette changing): the colours derived from the last may not read on it.
     if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) ||
@@ -374,8 +383,9 @@ void TForm1::saveWindowGeometry()
     window.maximized = isMaximized();
     if (window.maximized || isFullScreen()) {
         // The size and place it comes back to.
-        window.size = normalGeometry().size();
-        window.position = m_normalPosition;
+        window.size = m_normalGeometry ? m_normalGeometry->size() : normalGeometry().size();
+        if (m_normalGeometry)
+            window.position = m_normalGeometry->topLeft();
     } else {
         window.size = size();
         window.position = pos();
@@ -435,9 +445,18 @@ void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     m_layout.windowMoved();
-    // Where it comes back to from maximized, kept at the close.
-    if (windowState() == Qt::WindowNoState)
-        m_normalPosition = pos();
+    noteNormalGeometry();
+}
+
+// Where it comes back to from maximized, kept at the close.
+void TForm1::noteNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect now(pos(), size());
+    if (m_normalGeometry == now)
+        return;
+    m_normalBefore = std::exchange(m_normalGeometry, now);
 }
 
 void TForm1::FormShow()
@@ -557,17 +576,17 @@ void TForm1::showBusy(bool busy)
     }
     QApplication::restoreOverrideCursor();
     ui->Button1->setText(m_busyCaption);
-    // What the status said before; the handler that waited, or the stop,
-    // says what came of it after this.
-    setStatus(m_busyColor, m_busyStatus);
+    // What the status said before, not told again: the handler that waited,
+    // or the stop, says what came of it after this.
+    setStatus(m_busyColor, m_busyStatus, Announce::No);
 }
 
-void TForm1::setStatus(const QColor &color, const QString &text)
+void TForm1::setStatus(const QColor &color, const QString &text, Announce announce)
 {
     ui->Label1->setToolTip(QString());
     m_statusColor = color;
     setReadableTextColor(ui->Label1, QPalette::WindowText, QPalette::Window, color, false);
-    setAnnouncedCaption(ui->Label1, text);
+    setAnnouncedCaption(ui->Label1, text, announce);
     m_layout.placeStatus();
 }
 

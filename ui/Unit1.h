@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "accessibility.h"
 #include "givenpath.h"
 #include "removalresult.h"
 #include "services.h"
 #include "windowlayout.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -122,6 +124,7 @@ private:
     // Whether the program may place its window (not on Wayland).
     bool placesItself() const;
     void saveWindowGeometry();
+    void noteNormalGeometry();
     void takeGivenFolder(const QByteArray &argument);
     // Why the folder given is not the one open, once one is.
     void tellGivenNote();
@@ -140,7 +143,7 @@ private:
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();
     void refocusAfter(QWidget *pressed);
-    void setStatus(const QColor &color, const QString &text);
+    void setStatus(const QColor &color, const QString &text, Announce announce = Announce::Yes);
     void showBusy(bool busy);
     QString jpgFolder() const;
     // The file a line of the pending list names for the picture panel
@@ -207,5 +210,8 @@ private:
     bool m_closeWhenMoved = false;
     bool m_closeWhenUndone = false;
     QPushButton *m_undoButton = nullptr; // a child of the window
-    std::optional<QPoint> m_normalPosition; // the frame's, while not maximized
+    // The frame's place and the size inside it, while neither maximized nor
+    // full screen; and as they were before the last change.
+    std::optional<QRect> m_normalGeometry;
+    std::optional<QRect> m_normalBefore;
 };

@@ -121,11 +121,11 @@ void makeAccessible(QWidget *window, const Ui::TForm1 &ui, const QList<QWidget *
     }
 }
 
-void setAnnouncedCaption(TLabel *status, const QString &caption)
+void setAnnouncedCaption(TLabel *status, const QString &caption, Announce announce)
 {
-    const QString before = status->accessibleName();
     status->setCaption(caption);
-    if (status->accessibleName() != before)
+    // A blank status has nothing to tell; its name is only what the line is.
+    if (announce == Announce::No || caption.isEmpty())
         return;
     QAccessibleEvent event(status, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);

@@ -27,6 +27,8 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 void makeAccessible(QWidget *window, const Ui::TForm1 &ui, const QList<QWidget *> &ownDescriptions);
 
 // Sets the status line's caption, and tells a screen reader once that it
-// reads anew. Qt tells of a name that changed; the same words again are told
-// here, as the answer to the user's doing again what they did.
-void setAnnouncedCaption(TLabel *status, const QString &caption);
+// reads anew, the same words again too: the answer to the user's doing again
+// what they did. A blank caption, or one put back as it was before a wait
+// (Announce::No), is not told.
+enum class Announce { Yes, No };
+void setAnnouncedCaption(TLabel *status, const QString &caption, Announce announce = Announce::Yes);

@@ -9,6 +9,7 @@
 #include "posixfiles.h"
 
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -76,6 +77,10 @@ void DriveComboBox::setVolumes(const QList<Volume> &list)
         addItem(text, list[i].mountPoint);
         setItemData(count() - 1, text, FullTextRole);
         setItemData(count() - 1, plainToolTip(m_rows[i].toolTip), Qt::ToolTipRole);
+        // A screen reader reads a row of the open list by these, not by the
+        // tooltip: the mount folder is what tells two cards of one name apart.
+        setItemData(count() - 1, text, Qt::AccessibleTextRole);
+        setItemData(count() - 1, m_rows[i].toolTip, Qt::AccessibleDescriptionRole);
     }
     const int index = findData(current);
     setCurrentIndex(index >= 0 ? index : 0);
@@ -475,8 +480,41 @@ QStringList FileListBox::items() const
 
 // ----------------------------------------------------------------------- TLabel
 
+namespace
+{
+
+// Named by its caption as it reads, asked for when a screen reader asks: a
+// name set on the widget would be told at every change, a measuring probe's
+// and a status gone blank's too. The window tells the news itself.
+class TLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit TLabelAccessible(TLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const TLabel *>(widget())->spokenName();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *labelInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TLabel"))
+        return new TLabelAccessible(static_cast<TLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TLabel::TLabel(QWidget *parent) : QLabel(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(labelInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setTextFormat(Qt::PlainText);
 }
 
@@ -526,25 +564,21 @@ void TLabel::setCaption(const QString &caption)
     QString shown = m_wrapAtPhrases ? phraseBreaks(caption) : caption;
     shown.replace(u'\r', u'\n');
     setText(shown);
-    nameAsShown();
     adjustSize();
 }
 
 void TLabel::setEmptyName(const QString &name)
 {
     m_emptyName = name;
-    nameAsShown();
+    // Never read (see TLabelAccessible), but while a widget has no name of
+    // its own, QLabel tells a screen reader of every new text.
+    setAccessibleName(name);
 }
 
-void TLabel::nameAsShown()
+QString TLabel::spokenName() const
 {
-    // Qt would name the label by its text, word joiners and all, which a
-    // screen reader spells out between every two characters.
-    // Set only when it changes: Qt tells a screen reader of each setting.
     const QString spoken = spokenText(caption());
-    const QString name = spoken.isEmpty() ? m_emptyName : spoken;
-    if (name != accessibleName())
-        setAccessibleName(name);
+    return spoken.isEmpty() ? m_emptyName : spoken;
 }
 
 // ------------------------------------------------------------------ LineListBox

@@ -228,10 +228,9 @@ public:
     // What a screen reader calls the label while it shows nothing; else its
     // name is its caption as it reads (see spokenText).
     void setEmptyName(const QString &name);
+    QString spokenName() const;
 
 private:
-    void nameAsShown();
-
     QString m_caption;
     QString m_emptyName;
     bool m_wrapAtPhrases = false;

@@ -114,7 +114,15 @@ void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, QPalette::C
     widget->setPalette(palette);
 }
 
-WindowLayout::WindowLayout(QWidget *window, const Ui::TForm1 &ui) : m_window(window), m_ui(ui) {}
+WindowLayout::WindowLayout(QWidget *window, const Ui::TForm1 &ui)
+    : m_window(window), m_ui(ui), m_statusProbe(std::make_unique<TLabel>())
+{
+    // Named once, so that no text tried on it is told to a screen reader
+    // (QLabel tells each new text of a label without a name of its own).
+    m_statusProbe->setEmptyName(QStringLiteral("-"));
+}
+
+WindowLayout::~WindowLayout() = default;
 
 void WindowLayout::applyFonts()
 {
@@ -243,7 +251,7 @@ QString WindowLayout::fittingStatus(const QStringList &texts) const
     const QRect status = m_ui.Label1->geometry();
     const int height = m_ui.Label2->y() - status.y() - 1;
     for (const QString &text : texts) {
-        TLabel probe;
+        TLabel &probe = *m_statusProbe;
         probe.setFont(m_ui.Label1->font());
         probe.setTextFormat(m_ui.Label1->textFormat());
         probe.setWordWrap(m_ui.Label1->wordWrap());

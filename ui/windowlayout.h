@@ -7,10 +7,12 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 class QColor;
 class QWidget;
+class TLabel;
 
 namespace Ui
 {
@@ -45,6 +47,7 @@ public:
 
     // `ui` is filled in later, by its setupUi; nothing here looks into it before.
     WindowLayout(QWidget *window, const Ui::TForm1 &ui);
+    ~WindowLayout();
 
     void applyFonts();
     // The big buttons' blue captions, as the palette lets them read.
@@ -76,6 +79,9 @@ public:
 private:
     QWidget *m_window;
     const Ui::TForm1 &m_ui;
+    // Measures the statuses fittingStatus tries. One for the window's life:
+    // a label tells a screen reader of itself when made.
+    std::unique_ptr<TLabel> m_statusProbe;
     QWidget *m_undo = nullptr;
     QHash<QWidget *, QRect> m_stored; // each placed control's stored geometry
     bool m_outerSizeSet = false;

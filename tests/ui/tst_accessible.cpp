@@ -5,6 +5,8 @@
 #include "fakes.h"
 #include "filecontrols.h"
 #include "language.h"
+#include "messages.h"
+#include "plaintext.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -30,9 +32,16 @@ namespace
 // The events the window sent to a screen reader, as they came.
 QList<std::pair<QObject *, QAccessible::Event>> sentEvents;
 
+// Names told of windows no one sees, such as a label made only to measure.
+int unseenNamed = 0;
+
 void recordEvent(QAccessibleEvent *event)
 {
     sentEvents.append({event->object(), event->type()});
+    const auto *widget = qobject_cast<QWidget *>(event->object());
+    if (event->type() == QAccessible::NameChanged && widget && widget->isWindow() &&
+        !widget->isVisible())
+        ++unseenNamed;
 }
 
 // Tags, entities, or the characters that only steer a layout: what a screen
@@ -74,8 +83,11 @@ private slots:
     void controls_data();
     void controls();
     void descriptionsArePlain();
+    void driveRowsRead();
     void statusReadsAsShown_data();
     void statusReadsAsShown();
+    void waitEndsUntold_data();
+    void waitEndsUntold();
     void namesInEnglish_data();
     void namesInEnglish();
 
@@ -191,14 +203,47 @@ void TestAccessible::descriptionsArePlain()
     QCOMPARE(accessible("Label1")->text(QAccessible::Description), asked);
 
     // The drive selector's and the undo button's tooltips are rich text too.
-    auto *drives = child<QComboBox>("DriveComboBox1");
+    // A card's row shows its label, its description the mount folder too.
+    const Volume card{m_dir->path() + "/media/u/<b>EOS</b>", "<b>EOS</b> & x", false};
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->setVolumes({Volume{"/", {}, false}, card});
+    drives->setCurrentIndex(1);
     QVERIFY(Qt::mightBeRichText(drives->toolTip()));
-    QCOMPARE(accessible("DriveComboBox1")->text(QAccessible::Description),
-             drives->currentData(DriveComboBox::FullTextRole).toString());
+    QCOMPARE(accessible("DriveComboBox1")->text(QAccessible::Description), describeVolume(card));
     auto *undo = child<QPushButton>("Button_undo");
     QVERIFY(Qt::mightBeRichText(undo->toolTip()));
     QCOMPARE(accessible("Button_undo")->text(QAccessible::Description),
              QString("把最近一次删除的文件从回收站放回原处（Ctrl+Z）"));
+}
+
+void TestAccessible::driveRowsRead()
+{
+    // Two cards of one label: only the mount folder tells them apart.
+    const QList<Volume> volumes{Volume{"/", {}, false},
+                                Volume{"/media/u/EOS_DIGITAL", "EOS_DIGITAL", false},
+                                Volume{"/media/u/EOS_DIGITAL1", "EOS_DIGITAL", true}};
+    openForm();
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    drives->setVolumes(volumes);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(drives->view());
+    QVERIFY(list);
+    QStringList names;
+    QStringList descriptions;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        QVERIFY(row);
+        names.append(row->text(QAccessible::Name));
+        descriptions.append(row->text(QAccessible::Description));
+    }
+    QStringList shown;
+    QStringList described;
+    for (int i = 0; i < drives->count(); ++i)
+        shown.append(drives->itemData(i, DriveComboBox::FullTextRole).toString());
+    for (const Volume &volume : volumes)
+        described.append(describeVolume(volume));
+    QCOMPARE(names, shown);
+    QCOMPARE(descriptions, described);
+    QVERIFY(!descriptions.contains(names.at(1)));
 }
 
 void TestAccessible::statusReadsAsShown_data()
@@ -264,6 +309,47 @@ void TestAccessible::statusReadsAsShown()
         QCOMPARE(status->text(QAccessible::Name), name);
         QCOMPARE(sentEvents.count(told), 1);
     }
+}
+
+void TestAccessible::waitEndsUntold_data()
+{
+    QTest::addColumn<bool>("statusBefore"); // else blank, as at the start
+    QTest::newRow("a blank status") << false;
+    QTest::newRow("a status") << true;
+}
+
+// A wait's end puts back what the status said; what came of the wait is
+// told after it, so nothing is said in between, and a blank status says
+// nothing at all.
+void TestAccessible::waitEndsUntold()
+{
+    QFETCH(bool, statusBefore);
+    openForm();
+    auto *label1 = child<TLabel>("Label1");
+    QAccessibleInterface *status = accessible("Label1");
+    sentEvents.clear();
+    unseenNamed = 0;
+    if (statusBefore) {
+        // Worded to fit the room: measured, not told.
+        m_form->openGivenFolder(QFile::encodeName(m_dir->path() + "/gone"));
+        QVERIFY(jobsEnded());
+    }
+    const QString before = status->text(QAccessible::Name);
+    QCOMPARE(before == u"状态", !statusBefore);
+    ShootController *jobs = m_form->controller();
+    emit jobs->waitingLong(true);
+    QCOMPARE(status->text(QAccessible::Name), spokenText(busyStatus()));
+    emit jobs->waitingLong(false);
+    QCOMPARE(status->text(QAccessible::Name), before);
+    if (!QAccessible::isActive()) {
+        QVERIFY2(!qEnvironmentVariableIsSet("VANTOREL_ACCESSIBILITY_BUS"),
+                 "the accessibility bus is there, but Qt does not use it");
+        QSKIP("no accessibility bus: no announcement is sent (see e2e/underatspi.sh)");
+    }
+    // The busy text; before it, the status that was there.
+    const std::pair<QObject *, QAccessible::Event> told{label1, QAccessible::NameChanged};
+    QCOMPARE(sentEvents.count(told), statusBefore ? 2 : 1);
+    QCOMPARE(unseenNamed, 0);
 }
 
 void TestAccessible::namesInEnglish_data()

@@ -545,7 +545,7 @@ void TestUnit1::windowGeometryRestored()
     // Off every screen, it is not merely pulled back into the corner nearest it.
     if (stored.contains("Position=5"))
         QVERIFY(outer.bottomRight() != room.bottomRight());
-    // The settings of the design stay as they were.
+    // The [Setting] keys stay as they were.
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "path1", QString()), m_shoot);
     QCOMPARE(IniFile(m_ini).ReadString("Setting", "FileType1", QString()), QString("CR2"));
 }
@@ -553,17 +553,20 @@ void TestUnit1::windowGeometryRestored()
 void TestUnit1::windowGeometrySavedAtClose_data()
 {
     QTest::addColumn<bool>("maximized");
-    QTest::addColumn<bool>("gone"); // the settings file, removed while the window was open
-    QTest::newRow("resized and moved") << false << false;
-    QTest::newRow("resized, moved, then maximized") << true << false;
-    QTest::newRow("the settings file removed meanwhile") << false << true;
+    QTest::addColumn<bool>("movedFirst"); // by the window manager, to where it is maximized
+    QTest::addColumn<bool>("gone");       // the settings file, removed while the window was open
+    QTest::newRow("resized and moved") << false << false << false;
+    QTest::newRow("resized, moved, then maximized") << true << false << false;
+    QTest::newRow("maximized, moved there before it is told") << true << true << false;
+    QTest::newRow("the settings file removed meanwhile") << false << false << true;
 }
 
 // Closed, the window's size and place are kept in a section of their own,
-// the design's keys untouched; the next start takes them back.
+// the [Setting] keys stay as they were; the next start takes them back.
 void TestUnit1::windowGeometrySavedAtClose()
 {
     QFETCH(bool, maximized);
+    QFETCH(bool, movedFirst);
     QFETCH(bool, gone);
     makeShoot({}, {});
     const QByteArray settings =
@@ -576,6 +579,15 @@ void TestUnit1::windowGeometrySavedAtClose()
     m_form->resize(1200, 760);
     m_form->move(40, 30);
     QTRY_COMPARE(m_form->pos(), QPoint(40, 30));
+    if (movedFirst) {
+        // As some window managers do: the window fills the room, in one
+        // change of place and size, while its state still says it is not
+        // maximized.
+        const QPoint inside = m_form->geometry().topLeft() - m_form->pos();
+        m_form->setGeometry(QRect(room.topLeft() + inside,
+                                  room.size() - (m_form->frameGeometry().size() - m_form->size())));
+        QTRY_COMPARE(m_form->frameGeometry(), room);
+    }
     if (maximized) {
         m_form->showMaximized();
         QTRY_VERIFY(m_form->isMaximized());
@@ -1682,11 +1694,12 @@ void TestUnit1::cardShownByItsLabel()
 {
     QFETCH(bool, loop);
     QFETCH(QString, folder);
-    if (!QDir().mkpath("/media"))
-        QSKIP("no /media here");
+    // Cards go where a desktop mounts them, on a /media of this test's own
+    // (tests/privatemedia.sh): the real one is never written.
+    if (qEnvironmentVariable("VANTOREL_PRIVATE_MEDIA") != u"1")
+        QSKIP("needs a /media of its own: run by the CTest entry tst_unit1_private_media");
     QTemporaryDir media("/media/vantorel-test-XXXXXX");
-    if (!media.isValid())
-        QSKIP("/media is not ours to write here (not root)");
+    QVERIFY2(media.isValid(), "the test's own /media cannot be written");
     const QString point = media.path() + "/" + folder;
     const QString image = m_dir->path() + "/card.img";
     FuseFatCard server;
@@ -1702,7 +1715,7 @@ void TestUnit1::cardShownByItsLabel()
             QSKIP("mkfs.vfat is missing (dosfstools)");
         if (QProcess::execute("mount", {"-o", "loop", image, point}) != 0)
             QSKIP("loop mounts are refused here");
-        QProcess::execute("udevadm", {"settle"});
+        QProcess::execute("udevadm", {"settle", "--timeout=5"});
     } else if (const QString why = server.mount(image, point, 4, "EOS_DIGITAL"); !why.isEmpty()) {
         QSKIP(qPrintable(why));
     }
