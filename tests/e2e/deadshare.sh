@@ -8,7 +8,8 @@
 # middle of the moves: the window goes on, Escape stops them after the file
 # being moved, and closing the window never waits for the card.
 set -uo pipefail
-program=${1:?usage: deadshare.sh path/to/Vantorel}
+program=${1:?usage: deadshare.sh path/to/Vantorel path/to/libslowmoves.so}
+slowmoves=${2:?usage: deadshare.sh path/to/Vantorel path/to/libslowmoves.so}
 
 for tool in fusefat mkfs.vfat fusermount; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -58,6 +59,7 @@ start_x
 # exit and cannot stop the one the card holds: the exit would wait for the
 # card. Leaks are looked for by every other test.
 app_env+=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+app_env+=(LD_PRELOAD="$slowmoves" VANTOREL_RENAME_DELAY_US=20000)
 start_app
 stop_server
 click 729 52    # Button1 " 删了哦！": the scan now waits for the card
@@ -95,7 +97,9 @@ remove_all() {
 raws() { find "$shoot" -maxdepth 1 -name '*.CR2' | wc -l; }
 trashed() { find "$card/.Trash-$(id -u)/files" -maxdepth 1 -type f 2>/dev/null | wc -l; }
 
-# Enough files that the moves on this card last a few seconds.
+# Enough files, each move slowed by 20 ms as on a slow card, that the moves
+# last a few seconds whatever the machine: a quick fusefat (Debian 13's) moved
+# all 150 before the server could be stopped.
 for i in $(seq 1 150); do echo raw >"$shoot/M_$i.CR2"; done
 all=$(raws)
 remove_all
