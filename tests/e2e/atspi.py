@@ -66,12 +66,31 @@ def shown(control):
     return control.getState().contains(pyatspi.STATE_SHOWING)
 
 
+# Roles by their number: their names change between releases (AT-SPI on
+# Debian 13 calls a push button "button").
+ROLE_NAMES = {
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_RADIO_BUTTON: "radio button",
+    pyatspi.ROLE_LIST: "list",
+    pyatspi.ROLE_TEXT: "text",
+    pyatspi.ROLE_COMBO_BOX: "combo box",
+    pyatspi.ROLE_LABEL: "label",
+    pyatspi.ROLE_IMAGE: "image",
+    pyatspi.ROLE_PANEL: "panel",
+    pyatspi.ROLE_FRAME: "frame",
+}
+
+
+def role_of(node):
+    return ROLE_NAMES.get(node.getRole(), node.getRoleName())
+
+
 def controls(node):
     """Every control shown under node, items of lists aside (they are files)."""
     for child in node:
         if child is None or not shown(child):
             continue
-        role = child.getRoleName()
+        role = role_of(child)
         if role in CONTROLS:
             yield child
         if role not in ("list", "combo box"):
@@ -80,8 +99,8 @@ def controls(node):
 
 app = application()
 frames = [window for window in app if window is not None]
-if [window.getRoleName() for window in frames] != ["frame"]:
-    fail(f"the program's windows are {[w.getRoleName() for w in frames]}, not one frame")
+if [role_of(window) for window in frames] != ["frame"]:
+    fail(f"the program's windows are {[role_of(w) for w in frames]}, not one frame")
 frame = frames[0]
 if frame.name != "Vantorel":
     fail(f"the frame is named {frame.name!r}")
@@ -90,7 +109,7 @@ found = set()
 status = None
 button = None
 for control in controls(frame):
-    role = control.getRoleName()
+    role = role_of(control)
     # On Linux a combo box is named by what it shows; its label says what it is for.
     name = label_of(control) if role == "combo box" else control.name
     for text, what in ((name, "name"), (control.description, "description")):

@@ -40,20 +40,22 @@ HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/
     QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=1 \
     QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$work/bin/Vantorel" >"$work/app.log" 2>&1 &
 app_pid=$!
+# libwayland writes a request as interface@id, and from 1.23 (Debian 13) as
+# interface#id.
 for _ in $(seq 300); do
-    grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$work/app.log" && break
+    grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id' "$work/app.log" && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
 done
-app_id=$(grep -o 'xdg_toplevel@[0-9]*\.set_app_id("[^"]*")' "$work/app.log" | head -n 1 |
+app_id=$(grep -o 'xdg_toplevel[@#][0-9]*\.set_app_id("[^"]*")' "$work/app.log" | head -n 1 |
     sed 's/.*set_app_id("\(.*\)")/\1/')
 [ -n "$app_id" ] || fail "the window set no app id"
 [ "$app_id" = "$entry" ] || fail "the app id is '$app_id', not '$entry'"
 for _ in $(seq 100); do
-    grep -q 'xdg_surface@[0-9]*\.set_window_geometry' "$work/app.log" && break
+    grep -q 'xdg_surface[@#][0-9]*\.set_window_geometry' "$work/app.log" && break
     sleep 0.1
 done
-size=$(grep -o 'xdg_surface@[0-9]*\.set_window_geometry([^)]*)' "$work/app.log" | head -n 1 |
+size=$(grep -o 'xdg_surface[@#][0-9]*\.set_window_geometry([^)]*)' "$work/app.log" | head -n 1 |
     sed 's/.*(\(.*\))/\1/')
 [ "$size" = "0, 0, 1200, 760" ] || fail "the window asked for '$size', not the size it was closed at"
 kill "$app_pid" 2>/dev/null
