@@ -75,20 +75,40 @@ window_scan() { # FOLDER INI: the window's scan time, checking the lines it list
 "$bench" make-shoot "$data/shoot" "$files"
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/shoot" >"$data/scan.ini"
 "$bench" listing "$data/shoot" >/dev/null # warm the folder cache
-for _ in $(seq "$runs"); do
-    raw[listing]+="$("$bench" listing "$data/shoot" | value listing_ms) "
-    raw[scan]+="$("$bench" scan "$data/shoot" | value scan_ms) "
-    raw[text_floor]+="$("$bench" text-floor "$data/shoot" | value text_floor_ms) "
-    out=$(window_scan "$data/shoot" "$data/scan.ini" $((files / 2)))
-    raw[window_scan]+="$(echo "$out" | value window_scan_ms) "
-    raw[rss]+="$(echo "$out" | value peak_rss_mb) "
+scan_turn() { # one run of each case named, in that order
+    local what out
+    for what in "$@"; do
+        case $what in
+        listing | scan | text_floor)
+            raw[$what]+="$("$bench" "${what/_/-}" "$data/shoot" | value "${what}_ms") "
+            ;;
+        window_scan)
+            out=$(window_scan "$data/shoot" "$data/scan.ini" $((files / 2)))
+            raw[window_scan]+="$(echo "$out" | value window_scan_ms) "
+            raw[rss]+="$(echo "$out" | value peak_rss_mb) "
+            ;;
+        esac
+    done
+}
+# By turns, each baseline beside what it is held against and first every other
+# turn, so a slow spell of the machine falls on both sides alike.
+for i in $(seq "$runs"); do
+    if [ $((i % 2)) = 1 ]; then
+        scan_turn listing scan text_floor window_scan
+    else
+        scan_turn window_scan text_floor scan listing
+    fi
 done
 
 # Growth: time per file of a scan ten times as large, against the small one.
 for size in "$small" "$big"; do
     "$bench" make-shoot "$data/shoot$size" "$size"
     "$bench" listing "$data/shoot$size" >/dev/null
-    for _ in $(seq "$runs"); do
+done
+for i in $(seq "$runs"); do
+    sizes=("$small" "$big")
+    [ $((i % 2)) = 1 ] || sizes=("$big" "$small")
+    for size in "${sizes[@]}"; do
         raw[scan$size]+="$("$bench" scan "$data/shoot$size" | value scan_ms) "
     done
 done
@@ -107,9 +127,11 @@ raw[question_rss]=$(echo "$out" | value rss_at_question_mb)
 rm -rf "$data/question"
 
 # The trash: both as whole processes, handed the same list of names, each run
-# into an empty home trash of its own.
+# into an empty home trash of its own; by turns, either first every other turn.
 for i in $(seq "$runs"); do
-    for who in ours gio; do
+    whos=(ours gio)
+    [ $((i % 2)) = 1 ] || whos=(gio ours)
+    for who in "${whos[@]}"; do
         "$bench" make-files "$data/$who$i" "$trash_files"
         (cd "$data/$who$i" && ls >"$data/names")
         export HOME=$data/home-$who$i XDG_DATA_HOME=$data/home-$who$i/.local/share
@@ -127,10 +149,15 @@ done
 "$bench" make-files "$data/startup" "$startup_files"
 for f in "$data"/startup/*.CR2; do mv "$f" "${f%.CR2}.JPG"; done 2>/dev/null
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.ini"
-for _ in $(seq "$runs"); do
-    # Each ends at its first paint; one that never paints fails the run.
-    raw[startup]+="$(process_ms timeout 60 "$bench" startup "$data/startup.ini") "
-    raw[bare]+="$(process_ms timeout 60 "$bare") "
+for i in $(seq "$runs"); do
+    whats=(startup bare)
+    [ $((i % 2)) = 1 ] || whats=(bare startup)
+    for what in "${whats[@]}"; do
+        # Each ends at its first paint; one that never paints fails the run.
+        command=("$bare")
+        [ "$what" = bare ] || command=("$bench" startup "$data/startup.ini")
+        raw[$what]+="$(process_ms timeout 60 "${command[@]}") "
+    done
 done
 
 # The picture panel: the median of 20 cursor moves, each to a file not read before.
@@ -191,13 +218,37 @@ card_cleanup
 listing_figures=$("$root/bench/listings.sh" "$bench" "$listing_pairs" "$card_pairs")
 
 m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
+least() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | sort -g | head -n 1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
-floor=$(awk -v a="$(m listing)" -v b="$(m text_floor)" 'BEGIN {print a + b}')
-echo "scan_vs_listing: $(ratio "$(m scan)" "$(m listing)")"
-echo "window_scan_vs_floor: $(ratio "$(m window_scan)" "$floor")"
-echo "trash_vs_gio: $(ratio "$(m trash_ours)" "$(m trash_gio)")"
-echo "startup_vs_floor: $(ratio "$(m startup)" "$(m bare)")"
-echo "scan_growth: $(ratio "$(m "scan$big")" "$(awk -v t="$(m "scan$small")" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}')")"
+sum() { awk -v a="$1" -v b="$2" 'BEGIN {print a + b}'; }
+# The times of each turn side by side: A's over B's, or over B's and C's added.
+turns() {
+    local -a a b c=()
+    local i
+    read -ra a <<<"${raw[$1]}"
+    read -ra b <<<"${raw[$2]}"
+    [ -n "${3:-}" ] && read -ra c <<<"${raw[$3]}"
+    for i in "${!a[@]}"; do
+        printf '%s/%s ' "${a[i]}" "$(sum "${b[i]}" "${c[i]:-0}")"
+    done
+}
+# NAME MEDIAN_RATIO MIN_RATIO WHAT_OVER_WHAT TURNS
+figure() { echo "$1: $2   (min $3; runs, $4 ms: ${5% })"; }
+floor=$(sum "$(m listing)" "$(m text_floor)")
+least_floor=$(sum "$(least listing)" "$(least text_floor)")
+figure scan_vs_listing "$(ratio "$(m scan)" "$(m listing)")" \
+    "$(ratio "$(least scan)" "$(least listing)")" scan/listing "$(turns scan listing)"
+figure window_scan_vs_floor "$(ratio "$(m window_scan)" "$floor")" \
+    "$(ratio "$(least window_scan)" "$least_floor")" "window/(listing + text box)" \
+    "$(turns window_scan listing text_floor)"
+figure trash_vs_gio "$(ratio "$(m trash_ours)" "$(m trash_gio)")" \
+    "$(ratio "$(least trash_ours)" "$(least trash_gio)")" ours/gio "$(turns trash_ours trash_gio)"
+figure startup_vs_floor "$(ratio "$(m startup)" "$(m bare)")" \
+    "$(ratio "$(least startup)" "$(least bare)")" ours/bare "$(turns startup bare)"
+per_file() { awk -v t="$1" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}'; }
+figure scan_growth "$(ratio "$(m "scan$big")" "$(per_file "$(m "scan$small")")")" \
+    "$(ratio "$(least "scan$big")" "$(per_file "$(least "scan$small")")")" "$big/$small" \
+    "$(turns "scan$big" "scan$small")"
 echo "preview_ms: ${raw[preview]}"
 echo "preview_read_ratio: $(cold preview_read_ratio)"
 echo "preview_cold_vs_exiv2: $(cold preview_cold_vs_exiv2)"
@@ -212,5 +263,5 @@ echo
 echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"
 for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare; do
-    echo "  $k: $(m "$k")   (${raw[$k]% })"
+    echo "  $k: $(m "$k")   (min $(least "$k"); ${raw[$k]% })"
 done
