@@ -48,7 +48,9 @@ listings() {
     local trace=$data/$1.strace most=0 calls=0 ls_calls=0 n folders
     folders=("$2")
     [ "$3" != "$2" ] && [ -d "$3" ] && folders+=("$3")
-    strace -f -qq -y -e trace=getdents64 -o "$trace" "$bench" scan "$2" >/dev/null
+    # LeakSanitizer, where the bench is built with it, cannot run under ptrace.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -y -e trace=getdents64 -o "$trace" "$bench" scan "$2" >/dev/null
     for folder in "${folders[@]}"; do
         n=$(grep -cF "<$folder>, " "$trace" | tr -d ' ' || true)
         calls=$((calls + n))
