@@ -157,10 +157,11 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
             Failure failure;
             catching(
                 [&] {
-                    const QByteArray bytes = nameFromDisplay(path);
-                    if (!UniqueDir(opendir(bytes.constData())))
-                        throw PlatformError(Failure{Problem::FolderNotOpened, errno, bytes, -1});
-                    answer->subfolders = listSubfolders(path);
+                    // One read for both lists: a shoot folder on a card is
+                    // slow to list, and the start waits for it.
+                    FolderContents contents = listFolderContents(path, mask);
+                    answer->subfolders = std::move(contents.subfolders);
+                    answer->files = std::move(contents.files);
                 },
                 &failure, &answer->what);
             if (path == folder)
@@ -173,14 +174,6 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
             if (failure.problem == Problem::None && answer->what.isEmpty()) {
                 answer->folder = path;
                 break;
-            }
-        }
-        if (!answer->folder.isEmpty()) {
-            try {
-                answer->files = listFilesByPattern(joinPath(answer->folder, mask));
-            } catch (const PlatformError &) {
-                // A folder read part-way shows none of its files, never some;
-                // the scan of it says why.
             }
         }
         post->post([self, job, answer] { self->opened(job, answer); });
