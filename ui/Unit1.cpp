@@ -959,12 +959,13 @@ void TForm1::openFolder(const QString &folder, OpenFor why)
 }
 
 void TForm1::folderOpened(const QString &asked, const QString &folder,
-                          const QStringList &subfolders, const NameList &files)
+                          const QStringList &subfolders, const NameList &files,
+                          const QList<qsizetype> &order)
 {
     if (m_openFor == OpenFor::Gone && folder == asked)
         return; // still there: the lists stay as they are
     ui->DirectoryListBox1->showDirectory(folder, subfolders);
-    ui->FileListBox1->showFiles(folder, files);
+    ui->FileListBox1->showFiles(folder, files, order);
     switch (m_openFor) {
     case OpenFor::User:
     case OpenFor::Given:

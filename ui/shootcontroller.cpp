@@ -125,7 +125,8 @@ struct ShootController::Opened {
     QString folder;
     QStringList subfolders;
     NameList files;
-    Failure failure; // of the folder asked for
+    QList<qsizetype> order; // of the files, as the file list shows them
+    Failure failure;        // of the folder asked for
     QString what;
 };
 
@@ -162,6 +163,7 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
                     FolderContents contents = listFolderContents(path, mask);
                     answer->subfolders = std::move(contents.subfolders);
                     answer->files = std::move(contents.files);
+                    answer->order = folderOrder(answer->files);
                 },
                 &failure, &answer->what);
             if (path == folder)
@@ -199,7 +201,8 @@ void ShootController::opened(quint64 job, const std::shared_ptr<Opened> &answer)
             emit folderNotOpened(answer->asked, answer->failure);
         return;
     }
-    emit folderOpened(answer->asked, answer->folder, answer->subfolders, answer->files);
+    emit folderOpened(answer->asked, answer->folder, answer->subfolders, answer->files,
+                      answer->order);
 }
 
 void ShootController::startScan(const QString &folder, const QString &type)

@@ -107,9 +107,10 @@ signals:
     void notAnswering();
     // One of them given up by stop(): `what`, the state it was in.
     void stopped(ShootController::State what);
-    // `asked` opened as `folder` (another where nearest), with what it holds.
+    // `asked` opened as `folder` (another where nearest), with what it holds:
+    // `order`, the files in folder order.
     void folderOpened(const QString &asked, const QString &folder, const QStringList &subfolders,
-                      const NameList &files);
+                      const NameList &files, const QList<qsizetype> &order);
     void folderNotOpened(const QString &asked, const Failure &failure);
     void scanEnded(); // listed: scan() is it
     void scanFailed(const Failure &failure);
