@@ -948,9 +948,13 @@ void TForm1::openFolder(const QString &folder, OpenFor why)
     // One job at a time: an open asked for meanwhile follows it.
     const OpenFor before = std::exchange(m_openFor, why);
     const ShootController::Fallback fallback =
-        why == OpenFor::Restore || why == OpenFor::Gone ? ShootController::Fallback::Nearest
-        : why == OpenFor::Given                         ? ShootController::Fallback::FilesFolder
-                                                        : ShootController::Fallback::None;
+        why == OpenFor::Restore ? ShootController::Fallback::Nearest
+        // Any mount or unmount on the machine asks whether the folder shown
+        // is still there: a shoot of 10,000 pictures on a card is not read
+        // again to say yes.
+        : why == OpenFor::Gone  ? ShootController::Fallback::StillThere
+        : why == OpenFor::Given ? ShootController::Fallback::FilesFolder
+                                : ShootController::Fallback::None;
     if (!m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
                                   fallback)) {
         m_openFor = before;

@@ -140,7 +140,7 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
     const bool started = runDetached([post = m_post, self = this, job, folder, mask, fallback] {
         auto answer = std::make_shared<Opened>();
         answer->asked = folder;
-        const bool nearest = fallback == Fallback::Nearest;
+        const bool nearest = fallback == Fallback::Nearest || fallback == Fallback::StillThere;
         // A card that is not in, a folder since removed: what is left of the
         // path, else the home folder.
         QStringList tries{folder};
@@ -158,6 +158,13 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
             Failure failure;
             catching(
                 [&] {
+                    if (fallback == Fallback::StillThere && i == 0) {
+                        const QByteArray bytes = nameFromDisplay(path);
+                        if (!UniqueDir(opendir(bytes.constData())))
+                            throw PlatformError(
+                                Failure{Problem::FolderNotOpened, errno, bytes, -1});
+                        return;
+                    }
                     // One read for both lists: a shoot folder on a card is
                     // slow to list, and the start waits for it.
                     FolderContents contents = listFolderContents(path, mask);

@@ -58,6 +58,9 @@ public:
         None,
         Nearest,     // the nearest folder above it that can, else the home folder
         FilesFolder, // where it is a file (or anything but a folder): the folder it is in
+        // As Nearest, but the folder asked for, where it opens, is not read:
+        // it is answered with no entries, for the lists shown to stay.
+        StillThere,
     };
     // Opens a folder (made clean) and lists its subfolders and its files
     // that match `mask`. False, and nothing done, while another job runs.

@@ -202,6 +202,7 @@ private slots:
     void rememberedFolderGone();
     void startListsItsFolderOnce_data();
     void startListsItsFolderOnce();
+    void mountChangeLeavesTheFolderUnread();
     void openedFolderIsRemembered_data();
     void openedFolderIsRemembered();
     void settingsFallBackToTheUser_data();
@@ -2754,6 +2755,32 @@ void TestUnit1::startListsItsFolderOnce()
     QCOMPARE(listings.of(opened), 1L);
     if (opening == "given")
         QCOMPARE(listings.of(m_shoot), 0L);
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+// Any mount or unmount on the machine asks whether the folder shown is still
+// there: it is, and is not read again to say so.
+void TestUnit1::mountChangeLeavesTheFolderUnread()
+{
+    if (!ListingCount::available())
+        QSKIP("the listing counter is not preloaded (run through CTest)");
+    makeShoot({"IMG_1.JPG", "IMG_2.JPG"}, {"IMG_1.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    const ListingCount listings;
+    emit drives->mountsChanged();
+    QVERIFY(jobsEnded());
+    QCOMPARE(listings.of(m_shoot), 0L);
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), m_shoot);
+    QCOMPARE(child<FileListBox>("FileListBox1")->items(), (QStringList{"IMG_1.JPG", "IMG_2.JPG"}));
+
+    // Gone, it is left for what is left of its path, read then.
+    QProcess::execute("rm", {"-rf", m_shoot});
+    emit drives->mountsChanged();
+    QVERIFY(jobsEnded());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(),
+             QDir(m_dir->path()).canonicalPath());
+    QCOMPARE(listings.of(m_dir->path()), 1L);
     QVERIFY(m_errors.messages.isEmpty());
 }
 
