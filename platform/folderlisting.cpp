@@ -151,6 +151,43 @@ QStringList listSubfolders(const QString &folder)
     return shown;
 }
 
+FolderContents listFolderContents(const QString &folder, const QString &masks)
+{
+    QList<WildcardMask> list;
+    for (const QString &mask : masks.split(u';'))
+        list.append(WildcardMask(mask));
+    const QByteArray bytes = nameFromDisplay(folder);
+    const QByteArray path = bytes.isEmpty() ? QByteArray("/") : bytes;
+    const UniqueDir dir(opendir(path.constData()));
+    if (!dir)
+        throw PlatformError(Failure{Problem::FolderNotOpened, errno, path, -1});
+    const int fd = dirfd(dir.get());
+    FolderContents contents;
+    // The files are most of a shoot folder; its subfolders are a few.
+    prepareNames(contents.files, expectedListing(fd));
+    NameList subfolders;
+    while (const dirent *entry = nextEntry(dir.get(), path)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        const QByteArrayView name(entry->d_name, qsizetype(strlen(entry->d_name)));
+        if (entryIsFolder(fd, entry)) {
+            subfolders.append(name);
+            continue;
+        }
+        contents.files.appendToPending(name);
+        if (std::any_of(list.begin(), list.end(), [&](const WildcardMask &mask) {
+                return mask.matches(contents.files.pendingName());
+            }))
+            contents.files.keepPending();
+        else
+            contents.files.dropPending();
+    }
+    contents.subfolders.reserve(subfolders.size());
+    for (const qsizetype i : folderOrder(subfolders))
+        contents.subfolders.append(subfolders.shown(i));
+    return contents;
+}
+
 QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType)
 {
     const QByteArray exact = joinedPath(jpgFolder, "RAW");

@@ -32,6 +32,16 @@ NameList listFilesByPattern(const QString &pattern);
 // The names of the folder's subfolders as shown, sorted in folder order.
 QStringList listSubfolders(const QString &folder);
 
+// What the file controls show of a folder, from one read of it: its
+// subfolders as listSubfolders() gives them and its files as listFiles()
+// does. A folder that cannot be opened throws PlatformError
+// (FolderNotOpened), a read that fails part-way too (ListingFailed).
+struct FolderContents {
+    QStringList subfolders;
+    NameList files;
+};
+FolderContents listFolderContents(const QString &folder, const QString &masks);
+
 // The RAW folder of a JPG folder: its subfolder "RAW", or else the subfolder
 // named "raw" in any letter case (the first in folder order). Where there is
 // none but the JPG folder holds files of `fileType` itself, as a camera's

@@ -948,9 +948,13 @@ void TForm1::openFolder(const QString &folder, OpenFor why)
     // One job at a time: an open asked for meanwhile follows it.
     const OpenFor before = std::exchange(m_openFor, why);
     const ShootController::Fallback fallback =
-        why == OpenFor::Restore || why == OpenFor::Gone ? ShootController::Fallback::Nearest
-        : why == OpenFor::Given                         ? ShootController::Fallback::FilesFolder
-                                                        : ShootController::Fallback::None;
+        why == OpenFor::Restore ? ShootController::Fallback::Nearest
+        // Any mount or unmount on the machine asks whether the folder shown
+        // is still there: a shoot of 10,000 pictures on a card is not read
+        // again to say yes.
+        : why == OpenFor::Gone  ? ShootController::Fallback::StillThere
+        : why == OpenFor::Given ? ShootController::Fallback::FilesFolder
+                                : ShootController::Fallback::None;
     if (!m_controller->openFolder(DirectoryListBox::cleanFolder(folder), ui->FileListBox1->mask(),
                                   fallback)) {
         m_openFor = before;
@@ -959,12 +963,13 @@ void TForm1::openFolder(const QString &folder, OpenFor why)
 }
 
 void TForm1::folderOpened(const QString &asked, const QString &folder,
-                          const QStringList &subfolders, const NameList &files)
+                          const QStringList &subfolders, const NameList &files,
+                          const QList<qsizetype> &order)
 {
     if (m_openFor == OpenFor::Gone && folder == asked)
         return; // still there: the lists stay as they are
     ui->DirectoryListBox1->showDirectory(folder, subfolders);
-    ui->FileListBox1->showFiles(folder, files);
+    ui->FileListBox1->showFiles(folder, files, order);
     switch (m_openFor) {
     case OpenFor::User:
     case OpenFor::Given:

@@ -138,7 +138,7 @@ private:
     };
     void openFolder(const QString &folder, OpenFor why);
     void folderOpened(const QString &asked, const QString &folder, const QStringList &subfolders,
-                      const NameList &files);
+                      const NameList &files, const QList<qsizetype> &order);
     void folderNotOpened(const QString &asked, const Failure &failure);
     // After a mount or unmount: the scanned volume gone, a wanted folder back.
     void mountsChanged();

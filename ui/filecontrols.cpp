@@ -404,11 +404,12 @@ void DirectoryListBox::keyPressEvent(QKeyEvent *event)
 
 // ---------------------------------------------------------------- NameListModel
 
-void NameListModel::setNames(NameList names)
+void NameListModel::setNames(NameList names, QList<qsizetype> order)
 {
+    Q_ASSERT(order.size() == names.size());
     beginResetModel();
     m_names = std::move(names);
-    m_order = folderOrder(m_names);
+    m_order = std::move(order);
     endResetModel();
 }
 
@@ -465,11 +466,11 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
     });
 }
 
-void FileListBox::showFiles(const QString &folder, NameList names)
+void FileListBox::showFiles(const QString &folder, NameList names, QList<qsizetype> order)
 {
     m_directory = folder;
     m_filling = true;
-    m_model.setNames(std::move(names));
+    m_model.setNames(std::move(names), std::move(order));
     m_filling = false;
 }
 

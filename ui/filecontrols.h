@@ -176,7 +176,8 @@ class NameListModel : public QAbstractListModel
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setNames(NameList names);
+    // `order`: the rows in folder order (folderOrder() of the names).
+    void setNames(NameList names, QList<qsizetype> order);
     QStringList names() const;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -197,8 +198,10 @@ public:
     QString mask() const { return m_mask; }
     void setMask(const QString &mask) { m_mask = mask; }
     QString directory() const { return m_directory; }
-    // Shows a folder's files as they were listed when it was opened.
-    void showFiles(const QString &folder, NameList names);
+    // Shows a folder's files as they were listed when it was opened, in
+    // `order` (folderOrder() of the names, put in order off the window's
+    // thread: 10,000 pictures take longer to sort than to draw).
+    void showFiles(const QString &folder, NameList names, QList<qsizetype> order);
     QStringList items() const;
 
 signals:

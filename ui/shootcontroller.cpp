@@ -125,7 +125,8 @@ struct ShootController::Opened {
     QString folder;
     QStringList subfolders;
     NameList files;
-    Failure failure; // of the folder asked for
+    QList<qsizetype> order; // of the files, as the file list shows them
+    Failure failure;        // of the folder asked for
     QString what;
 };
 
@@ -139,7 +140,7 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
     const bool started = runDetached([post = m_post, self = this, job, folder, mask, fallback] {
         auto answer = std::make_shared<Opened>();
         answer->asked = folder;
-        const bool nearest = fallback == Fallback::Nearest;
+        const bool nearest = fallback == Fallback::Nearest || fallback == Fallback::StillThere;
         // A card that is not in, a folder since removed: what is left of the
         // path, else the home folder.
         QStringList tries{folder};
@@ -157,10 +158,19 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
             Failure failure;
             catching(
                 [&] {
-                    const QByteArray bytes = nameFromDisplay(path);
-                    if (!UniqueDir(opendir(bytes.constData())))
-                        throw PlatformError(Failure{Problem::FolderNotOpened, errno, bytes, -1});
-                    answer->subfolders = listSubfolders(path);
+                    if (fallback == Fallback::StillThere && i == 0) {
+                        const QByteArray bytes = nameFromDisplay(path);
+                        if (!UniqueDir(opendir(bytes.constData())))
+                            throw PlatformError(
+                                Failure{Problem::FolderNotOpened, errno, bytes, -1});
+                        return;
+                    }
+                    // One read for both lists: a shoot folder on a card is
+                    // slow to list, and the start waits for it.
+                    FolderContents contents = listFolderContents(path, mask);
+                    answer->subfolders = std::move(contents.subfolders);
+                    answer->files = std::move(contents.files);
+                    answer->order = folderOrder(answer->files);
                 },
                 &failure, &answer->what);
             if (path == folder)
@@ -173,14 +183,6 @@ bool ShootController::openFolder(const QString &folder, const QString &mask, Fal
             if (failure.problem == Problem::None && answer->what.isEmpty()) {
                 answer->folder = path;
                 break;
-            }
-        }
-        if (!answer->folder.isEmpty()) {
-            try {
-                answer->files = listFilesByPattern(joinPath(answer->folder, mask));
-            } catch (const PlatformError &) {
-                // A folder read part-way shows none of its files, never some;
-                // the scan of it says why.
             }
         }
         post->post([self, job, answer] { self->opened(job, answer); });
@@ -206,7 +208,8 @@ void ShootController::opened(quint64 job, const std::shared_ptr<Opened> &answer)
             emit folderNotOpened(answer->asked, answer->failure);
         return;
     }
-    emit folderOpened(answer->asked, answer->folder, answer->subfolders, answer->files);
+    emit folderOpened(answer->asked, answer->folder, answer->subfolders, answer->files,
+                      answer->order);
 }
 
 void ShootController::startScan(const QString &folder, const QString &type)

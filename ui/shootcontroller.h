@@ -58,6 +58,9 @@ public:
         None,
         Nearest,     // the nearest folder above it that can, else the home folder
         FilesFolder, // where it is a file (or anything but a folder): the folder it is in
+        // As Nearest, but the folder asked for, where it opens, is not read:
+        // it is answered with no entries, for the lists shown to stay.
+        StillThere,
     };
     // Opens a folder (made clean) and lists its subfolders and its files
     // that match `mask`. False, and nothing done, while another job runs.
@@ -107,9 +110,10 @@ signals:
     void notAnswering();
     // One of them given up by stop(): `what`, the state it was in.
     void stopped(ShootController::State what);
-    // `asked` opened as `folder` (another where nearest), with what it holds.
+    // `asked` opened as `folder` (another where nearest), with what it holds:
+    // `order`, the files in folder order.
     void folderOpened(const QString &asked, const QString &folder, const QStringList &subfolders,
-                      const NameList &files);
+                      const NameList &files, const QList<qsizetype> &order);
     void folderNotOpened(const QString &asked, const Failure &failure);
     void scanEnded(); // listed: scan() is it
     void scanFailed(const Failure &failure);

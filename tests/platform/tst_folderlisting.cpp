@@ -30,6 +30,9 @@ private slots:
     void rawFolder_data();
     void rawFolder();
     void subfoldersIncludeLinksToFolders();
+    void contentsAsBothListingsGiveThem_data();
+    void contentsAsBothListingsGiveThem();
+    void contentsOfAFolderNotOpened();
     void partialListingFails_data();
     void partialListingFails();
 
@@ -131,6 +134,39 @@ void TestFolderListing::subfoldersIncludeLinksToFolders()
     QCOMPARE(joinPath("/a", "RAW"), QString("/a/RAW"));
 }
 
+void TestFolderListing::contentsAsBothListingsGiveThem_data()
+{
+    QTest::addColumn<QString>("masks");
+    QTest::newRow("pictures") << "*.JPG;*.JPEG";
+    QTest::newRow("raw: links to files, not to folders") << "*.CR2";
+    QTest::newRow("names without extension") << "*.";
+}
+
+// The file controls' one read gives what the two listings of the folder give.
+void TestFolderListing::contentsAsBothListingsGiveThem()
+{
+    QFETCH(QString, masks);
+    const FolderContents contents = listFolderContents(m_root, masks);
+    QCOMPARE(contents.subfolders, listSubfolders(m_root));
+    QCOMPARE(shownInFolderOrder(contents.files),
+             shownInFolderOrder(listFiles(QFile::encodeName(m_root), masks)));
+    QVERIFY(!contents.files.isEmpty());
+}
+
+void TestFolderListing::contentsOfAFolderNotOpened()
+{
+    for (const QString &folder : {m_root + "/nothere", m_root + "/README"}) {
+        try {
+            listFolderContents(folder, "*");
+            QFAIL("a folder not opened passed for an empty one");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.failure().problem, Problem::FolderNotOpened);
+            QCOMPARE(error.failure().error, folder.endsWith("README") ? ENOTDIR : ENOENT);
+            QCOMPARE(error.failure().path, QFile::encodeName(folder));
+        }
+    }
+}
+
 using Listing = std::function<void(const QString &folder)>;
 Q_DECLARE_METATYPE(Listing)
 
@@ -145,10 +181,12 @@ void TestFolderListing::partialListingFails_data()
         rawFolderOf(QFile::encodeName(folder), "CR2");
     };
     const Listing scan = [](const QString &folder) { scanShoot(folder, "CR2"); };
+    const Listing contents = [](const QString &folder) { listFolderContents(folder, "*.JPG"); };
     // At once, and after a first batch as a card or share that fails part-way.
     for (const int after : {0, 3}) {
         QTest::addRow("files, after %d", after) << files << after;
         QTest::addRow("subfolders, after %d", after) << subfolders << after;
+        QTest::addRow("both lists, after %d", after) << contents << after;
         QTest::addRow("snapshot, after %d", after) << snapshot << after;
         QTest::addRow("RAW folder, after %d", after) << rawFolder << after;
         // The RAW files beside the JPGs: one read serves both lists.

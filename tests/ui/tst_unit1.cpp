@@ -200,6 +200,9 @@ private slots:
     void otherTypeChoice_data();
     void otherTypeChoice();
     void rememberedFolderGone();
+    void startListsItsFolderOnce_data();
+    void startListsItsFolderOnce();
+    void mountChangeLeavesTheFolderUnread();
     void openedFolderIsRemembered_data();
     void openedFolderIsRemembered();
     void settingsFallBackToTheUser_data();
@@ -2705,6 +2708,80 @@ void TestUnit1::rememberedFolderGone()
              QDir(m_dir->path()).absolutePath());
     QVERIFY(child<QRadioButton>("RadioButton2")->isChecked());
     QCOMPARE(readAll(m_ini), settings);
+}
+
+void TestUnit1::startListsItsFolderOnce_data()
+{
+    QTest::addColumn<QString>("opening"); // the remembered folder, one gone, one given
+    QTest::newRow("the remembered folder") << "remembered";
+    QTest::newRow("the parent of a remembered folder gone") << "gone";
+    QTest::newRow("a folder given on the command line") << "given";
+}
+
+// A shoot folder on a card or share is slow to read: at the start the folder
+// list and the file list show the folder opened from one read of it, and a
+// folder given in the remembered one's place is the only one read.
+void TestUnit1::startListsItsFolderOnce()
+{
+    QFETCH(QString, opening);
+    if (!ListingCount::available())
+        QSKIP("the listing counter is not preloaded (run through CTest)");
+    QStringList jpgs;
+    for (int i = 1; i <= 300; ++i)
+        jpgs.append(QStringLiteral("IMG_%1.JPG").arg(i));
+    makeShoot(jpgs, {"IMG_1.CR2"});
+    const QString given = QDir(m_dir->path()).canonicalPath() + "/given";
+    QVERIFY(QDir().mkpath(given + "/RAW"));
+    for (int i = 1; i <= 5; ++i)
+        writeAll(given + QStringLiteral("/DSC_%1.JPG").arg(i), "jpg");
+    const QString remembered = opening == "gone" ? m_shoot + "/gone" : m_shoot;
+    writeAll(m_ini, "[Setting]\npath1=" + QFile::encodeName(remembered) + "\nFileType1=CR2\n");
+
+    const ListingCount listings;
+    m_form = std::make_unique<RecordingForm>(TForm1Services{&m_errors, &m_dialogs, m_ini});
+    if (opening == "given")
+        m_form->openGivenFolder(QFile::encodeName(given));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(jobsEnded());
+    QCoreApplication::processEvents();
+    QVERIFY(jobsEnded());
+
+    const QString opened = opening == "given" ? given : m_shoot;
+    auto *folders = child<DirectoryListBox>("DirectoryListBox1");
+    QCOMPARE(folders->directory(), opened);
+    QCOMPARE(folders->item(folders->count() - 1)->text(), QString("RAW"));
+    QCOMPARE(child<FileListBox>("FileListBox1")->items().size(), opening == "given" ? 5 : 300);
+    QCOMPARE(listings.of(opened), 1L);
+    if (opening == "given")
+        QCOMPARE(listings.of(m_shoot), 0L);
+    QVERIFY(m_errors.messages.isEmpty());
+}
+
+// Any mount or unmount on the machine asks whether the folder shown is still
+// there: it is, and is not read again to say so.
+void TestUnit1::mountChangeLeavesTheFolderUnread()
+{
+    if (!ListingCount::available())
+        QSKIP("the listing counter is not preloaded (run through CTest)");
+    makeShoot({"IMG_1.JPG", "IMG_2.JPG"}, {"IMG_1.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    auto *drives = child<DriveComboBox>("DriveComboBox1");
+    const ListingCount listings;
+    emit drives->mountsChanged();
+    QVERIFY(jobsEnded());
+    QCOMPARE(listings.of(m_shoot), 0L);
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(), m_shoot);
+    QCOMPARE(child<FileListBox>("FileListBox1")->items(), (QStringList{"IMG_1.JPG", "IMG_2.JPG"}));
+
+    // Gone, it is left for what is left of its path, read then.
+    QProcess::execute("rm", {"-rf", m_shoot});
+    emit drives->mountsChanged();
+    QVERIFY(jobsEnded());
+    QCOMPARE(child<DirectoryListBox>("DirectoryListBox1")->directory(),
+             QDir(m_dir->path()).canonicalPath());
+    QCOMPARE(listings.of(m_dir->path()), 1L);
+    QVERIFY(m_errors.messages.isEmpty());
 }
 
 void TestUnit1::openedFolderIsRemembered_data()
