@@ -39,7 +39,9 @@ fi
 confirmation
 answer Return
 trash=$card/.Trash-$(id -u)
-for _ in $(seq 300); do
+# fusefat with the caches dropped every 20 ms is slow on a loaded machine: up
+# to two minutes, left as soon as all are there.
+for _ in $(seq 1200); do
     [ "$(ls "$trash/files" 2>/dev/null | wc -l)" -ge 180 ] && break
     sleep 0.1
 done
