@@ -484,17 +484,6 @@ FolderSnapshot readFolder(int dirFd, const QByteArray &path, bool trustInodes)
     return snapshot;
 }
 
-void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype> &entries)
-{
-    snapshot.seen.reserve(snapshot.seen.size() + entries.size());
-    for (const qsizetype entry : entries) {
-        struct stat st;
-        const QByteArray name = snapshot.names.at(entry).toByteArray();
-        if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            snapshot.seen.insert(entry, identityOf(st));
-    }
-}
-
 FolderSnapshot readFolder(const QByteArray &path, bool trustInodes)
 {
     const UniqueFd fd(

@@ -62,9 +62,8 @@ QString joinPath(const QString &folder, const QString &name);
 // that a later step can tell whether a name still stands for the same file.
 // Where inode numbers last, the listing's numbers tell a file from its
 // replacement for free. Where they do not (see fileidentity.h), only a
-// file's size and time do: those are read for the files a caller names
-// (recordIdentities), never for the whole folder, which on a card would
-// cost a look at every entry.
+// file's size and time do: those are never read here, as on a card they
+// would cost a look at every entry.
 struct FolderSnapshot {
     QByteArray path;     // as it was opened
     bool opened = false; // false: missing or unreadable, and nothing is listed
@@ -74,10 +73,9 @@ struct FolderSnapshot {
     qint64 modified = 0; // the folder's modification time, in nanoseconds
     QByteArray volume;   // which volume it was read on (volumeIdentityOf)
     FileSystemRules rules;
-    NameList names;                      // every entry, in the order read
-    QList<quint64> inodes;               // per entry, as the folder reported it
-    QList<EntryKind> kinds;              // per entry
-    QHash<qsizetype, FileIdentity> seen; // per entry recorded: what it was when read
+    NameList names;         // every entry, in the order read
+    QList<quint64> inodes;  // per entry, as the folder reported it
+    QList<EntryKind> kinds; // per entry
 };
 // The rules of the file system a folder is on, open as `fd` on mount
 // `mountId`. `trustInodes` false treats it as a card, whatever it is.
@@ -105,6 +103,3 @@ void identifyFolder(FolderSnapshot &snapshot, int dirFd, bool trustInodes = true
 // The files (not folders, nor links to them) of a listing that the masks
 // find, as listFiles() would have listed them, in the order read.
 NameList filesOf(const FolderSnapshot &listing, const QString &masks);
-// Looks at the given entries of a snapshot through its folder, open as
-// `dirFd`, and records what each is now in `seen`.
-void recordIdentities(FolderSnapshot &snapshot, int dirFd, const QList<qsizetype> &entries);

@@ -114,9 +114,11 @@ private:
     std::unique_ptr<QHash<QByteArrayView, quint64>> m_inodeByName; // made on first need
 };
 
-// One look at the file `name`, entry `entry` of the scanned RAW folder open
-// as `folderFd`, changing nothing.
-FileLook lookAt(int folderFd, const ShootScan &scan, qsizetype entry, const QByteArray &name)
+// One look at the file `name` of the scanned RAW folder open as `folderFd`,
+// changing nothing. `seen` is what the looks behind the list found under
+// that name, where they looked.
+FileLook lookAt(int folderFd, const ShootScan &scan, const QByteArray &name,
+                const FileLook *seen = nullptr)
 {
     FileLook look;
     struct stat st;
@@ -125,12 +127,15 @@ FileLook lookAt(int folderFd, const ShootScan &scan, qsizetype entry, const QByt
         return look;
     }
     const FileIdentity identity = identityOf(st);
-    // A file the scan listed is held to what the scan saw; a sidecar or a
-    // typed line's file to what this look sees, which the user then agrees to.
+    // Where inode numbers last, the scan's listing tells a file from its
+    // replacement. On a card only its size and time do: a listed file is
+    // held to what the looks behind the list found under its name (one
+    // that was not a file then is not the one listed); a sidecar or a typed
+    // line's file to what this look sees, which the user then agrees to.
     const FolderSnapshot &scanned = scan.raw;
-    const auto seen = scanned.seen.constFind(entry);
-    if (!scanned.rules.lastingInodes && seen != scanned.seen.constEnd() &&
-        !isSameFile(seen.value(), identity, scanned.rules)) {
+    if (!scanned.rules.lastingInodes && seen &&
+        (seen->error != 0 || seen->problem != Problem::None ||
+         !isSameFile(seen->identity, identity, scanned.rules))) {
         look.problem = Problem::Changed;
         return look;
     }
@@ -399,8 +404,12 @@ void RemovalRequest::check(qsizetype from)
             return failFrom(from, failure);
     }
 
-    // A look behind the list counts while the folder has not changed since;
-    // each other file is looked at now.
+    // Looks still going behind the list are waited for, not stopped: they
+    // read what the plan would read again, and on a card they are what the
+    // listed files were. A look counts while the folder has not changed
+    // since; each other file is looked at now.
+    if (m_looks)
+        m_looks->waitEnded();
     struct stat folderNow;
     const ListedLooks *const looks =
         m_looks && fstat(m_folderFd.get(), &folderNow) == 0 ? m_looks->valid(folderNow) : nullptr;
@@ -440,7 +449,8 @@ void RemovalRequest::check(qsizetype from)
     // shared between two threads there, each item its own.
     forEachShared(toLook.size(), [&](qsizetype k) {
         RemovalItem &item = items[toLook[k]];
-        FileLook look = lookAt(m_folderFd.get(), m_scan, item.entry, nameOf(item));
+        const FileLook *seen = m_looks ? m_looks->lookedAt(item.entry) : nullptr;
+        FileLook look = lookAt(m_folderFd.get(), m_scan, nameOf(item), seen);
         look.origin = originOf(item, look);
         take(item, look);
     });
@@ -729,10 +739,16 @@ void ListedLooks::stop()
     m_stop.store(true, std::memory_order_relaxed);
 }
 
-bool ListedLooks::waitEnded(std::chrono::milliseconds timeout)
+bool ListedLooks::waitEnded(std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(m_endLock);
     return m_end.wait_for(guard, timeout, [this] { return m_ended; });
+}
+
+void ListedLooks::waitEnded() const
+{
+    std::unique_lock guard(m_endLock);
+    m_end.wait(guard, [this] { return m_ended; });
 }
 
 void ListedLooks::run()
@@ -799,7 +815,7 @@ void ListedLooks::look()
             const qsizetype entry = entries[line];
             const QByteArray name = scanned.names.at(entry).toByteArray();
             FileLook &look = looks[line];
-            look = lookAt(fd, scan, entry, name);
+            look = lookAt(fd, scan, name);
             if (look.error == 0 && look.problem == Problem::None) {
                 qint64 read = 0;
                 look.origin = readShotOrigin(fd, name, look.identity, &read);
@@ -842,6 +858,13 @@ const ListedLooks *ListedLooks::valid(const struct stat &folder) const
         modifiedNs(folder) != m_folderModified)
         return nullptr;
     return this;
+}
+
+const FileLook *ListedLooks::lookedAt(qsizetype entry) const
+{
+    if (!noted() || entry < 0 || entry >= m_lineOfEntry.size() || m_lineOfEntry[entry] < 0)
+        return nullptr;
+    return &m_notes[m_lineOfEntry[entry]];
 }
 
 const FileLook *ListedLooks::at(qsizetype entry) const

@@ -63,12 +63,16 @@ public:
     void stop(); // from any thread
     // Waits at most `timeout` for a run to end (a stopped share may hold it
     // longer); true when it has ended.
-    bool waitEnded(std::chrono::milliseconds timeout);
+    bool waitEnded(std::chrono::milliseconds timeout) const;
+    void waitEnded() const; // for as long as it takes
 
     // Itself, where every look was taken and the folder, now `folder`, is as it was then.
     const ListedLooks *valid(const struct stat &folder) const;
     // The look at that entry of the RAW folder, where it is a listed one.
     const FileLook *at(qsizetype entry) const;
+    // The same once every listed file was looked at, whatever changed since:
+    // on a card, what each listed file was.
+    const FileLook *lookedAt(qsizetype entry) const;
 
     // Once a run has ended, not stopped: whether every listed file was looked
     // at, and how each was shot (in the scan's line order). Their `identity`
@@ -89,8 +93,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_noted{false};
-    std::mutex m_endLock;
-    std::condition_variable m_end;
+    mutable std::mutex m_endLock;
+    mutable std::condition_variable m_end;
     bool m_ended = false;
     qint64 m_folderModified = 0;
     QList<FileLook> m_notes;     // per listed line, once noted

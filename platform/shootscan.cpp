@@ -68,10 +68,10 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.pendingEntries.reserve(pending.rawIndexes.size());
     for (const qsizetype raw : pending.rawIndexes)
         scan.pendingEntries.append(rawEntries[raw]);
-    // Where numbers do not last, what each listed file was is all that will
-    // tell it later; the rest of the folder is never looked at one by one.
-    if (rawFd >= 0 && !scan.raw.rules.lastingInodes)
-        recordIdentities(scan.raw, rawFd, scan.pendingEntries);
+    // No file is looked at one by one here: through FUSE each look at a
+    // card's file walks its folder, and a scan that looked at each listed
+    // file took forty times a listing cold. The looks behind the list take
+    // what each file is, as soon as the list is shown.
     if (scan.rawNames.isEmpty())
         scan.otherTypes = otherRawTypes(scan.raw.names, fileType);
     return scan;

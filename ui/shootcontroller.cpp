@@ -351,10 +351,7 @@ void ShootController::startRemoval(const LineList &lines)
         return; // one removal at a time
     m_removal = std::make_shared<Removal>(m_scan, lines);
     m_removal->request.keepJournal(journalFolderNow());
-    // Looks still going would read the card beside the plan, which reads
-    // what they have not: they stop here.
-    if (m_looks && !m_looksEnded)
-        stopLooks();
+    // Looks still going are waited for by the plan, on its own thread.
     m_removal->request.useLooks(m_looks);
     const quint64 job = ++m_job;
     setState(State::Planning);
@@ -374,8 +371,10 @@ void ShootController::planned(quint64 job, const Failure &failure, const QString
         return;
     // The looks serve one click: the plan has taken what it needs of them,
     // and a long list's looks are as large again as its plan (a click after
-    // a 否 looks for itself).
-    stopLooks();
+    // a 否 looks for itself). On a card they are kept: there they are what
+    // the listed files were, which every later click is held to.
+    if (!m_scan || m_scan->raw.rules.lastingInodes)
+        stopLooks();
     // A long list's plan leaves the heap full of small freed pieces; they go
     // back to the system before the question, which may stand open a while.
     malloc_trim(0);

@@ -53,6 +53,8 @@ private slots:
     void init();
     void asOnACard_data();
     void asOnACard();
+    void cardCameraFolderHeldToTheLooks_data();
+    void cardCameraFolderHeldToTheLooks();
     void cardNumbersComeAndGo_data();
     void cardNumbersComeAndGo();
     void rawFilesBesideTheJpgs_data();
@@ -118,9 +120,14 @@ void TestRemovalRequest::asOnACard()
     writeAll(raw + "/IMG_2.CR2", "kept by its JPG");
     writeAll(shoot + "/IMG_2.JPG", "twin");
 
-    const ShootScan scan = scanShoot(shoot, "CR2", false);
-    QVERIFY(!scan.raw.rules.lastingInodes);
-    QCOMPARE(shownNames(scan.pendingLines), QStringList{"IMG_1.CR2"});
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR2", false));
+    QVERIFY(!scan->raw.rules.lastingInodes);
+    QCOMPARE(shownNames(scan->pendingLines), QStringList{"IMG_1.CR2"});
+    // As the window does once the list is shown: what each listed file is
+    // now is what it is held to.
+    const auto looks = std::make_shared<ListedLooks>(scan);
+    looks->run();
+    QVERIFY(looks->noted());
 
     if (change == "size") {
         writeAll(raw + "/IMG_1.CR2", "card A 1, rewritten");
@@ -148,19 +155,76 @@ void TestRemovalRequest::asOnACard()
         QVERIFY(QFile::remove(raw + "/IMG_2.CR2"));
     }
 
-    RemovalRequest request(scan);
+    RemovalRequest request(*scan);
+    request.useLooks(looks);
     request.plan({"IMG_1.CR2"});
-    const RemovalSummary summary = request.summary();
-    QCOMPARE(summary.fileCount, moves ? 1 : 0);
+    // A file changed in place may still be counted as the looks saw it; the
+    // move's own last look refuses it.
+    QVERIFY(request.execute([](int, int) { return true; }));
     if (moves) {
-        QVERIFY(request.execute([](int, int) { return true; }));
         QCOMPARE(request.movedCount(), 1);
         QCOMPARE(readAll(m_home->path() + "/.local/share/Trash/files/IMG_1.CR2"),
                  QByteArray("card A 1"));
         return;
     }
+    QCOMPARE(request.movedCount(), 0);
     QCOMPARE(request.items()[0].failure.problem, Problem::Changed);
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+}
+
+void TestRemovalRequest::cardCameraFolderHeldToTheLooks_data()
+{
+    QTest::addColumn<QString>("change"); // to the listed file, beside a JPG culled
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("unchanged") << "" << true;
+    QTest::newRow("rewritten, other size") << "size" << false;
+    QTest::newRow("rewritten, same size, other time") << "time" << false;
+    QTest::newRow("gone and back") << "back" << false;
+}
+
+// A camera's folder on a card: culling a JPG changes the folder, so the
+// click looks at each file again, and holds each listed file to what the
+// looks behind the list found, as only its size and time tell it.
+void TestRemovalRequest::cardCameraFolderHeldToTheLooks()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, moves);
+    const QString shoot = QDir(m_dir->path()).canonicalPath() + "/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot));
+    writeAll(shoot + "/IMG_1.CR2", "card A 1");
+    setTime(shoot + "/IMG_1.CR2", 1700000000);
+    writeAll(shoot + "/IMG_2.CR2", "card A 2");
+    writeAll(shoot + "/IMG_2.JPG", "twin");
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR2", false));
+    QVERIFY(scan->rawBesideJpg);
+    QVERIFY(!scan->raw.rules.lastingInodes);
+    // Put back as it was, times and all: it was not there when looked at.
+    if (change == "back")
+        QVERIFY(QFile::remove(shoot + "/IMG_1.CR2"));
+    const auto looks = std::make_shared<ListedLooks>(scan);
+    looks->run();
+    QVERIFY(looks->noted());
+
+    QVERIFY(QFile::remove(shoot + "/IMG_2.JPG"));
+    if (change == "size") {
+        writeAll(shoot + "/IMG_1.CR2", "card B 1, longer");
+        setTime(shoot + "/IMG_1.CR2", 1700000000);
+    } else if (change == "time") {
+        writeAll(shoot + "/IMG_1.CR2", "card B 1");
+        setTime(shoot + "/IMG_1.CR2", 1700000002);
+    } else if (change == "back") {
+        writeAll(shoot + "/IMG_1.CR2", "card A 1");
+        setTime(shoot + "/IMG_1.CR2", 1700000000);
+    }
+    RemovalRequest request(*scan);
+    request.useLooks(looks);
+    request.plan({"IMG_1.CR2"});
+    QCOMPARE(request.summary().fileCount, moves ? 1 : 0);
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QCOMPARE(request.movedCount(), moves ? 1 : 0);
+    if (!moves)
+        QCOMPARE(request.items()[0].failure.problem, Problem::Changed);
+    QCOMPARE(QFileInfo::exists(shoot + "/IMG_1.CR2"), !moves);
 }
 
 void TestRemovalRequest::cardNumbersComeAndGo_data()
@@ -201,11 +265,14 @@ void TestRemovalRequest::cardNumbersComeAndGo()
         setTime(raw, 1700000000);
     };
 
-    const ShootScan scan = scanShoot(shoot, "CR2", false);
-    QCOMPARE(shownNames(scan.pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR2", false));
+    QCOMPARE(shownNames(scan->pendingLines), (QStringList{"IMG_1.CR2", "IMG_2.CR2"}));
+    const auto looks = std::make_shared<ListedLooks>(scan);
+    looks->run();
     if (when != "move")
         renumber();
-    RemovalRequest request(scan);
+    RemovalRequest request(*scan);
+    request.useLooks(looks);
     request.plan({"IMG_1.CR2", "IMG_2.CR2"});
     QCOMPARE(request.summary().fileCount, 2);
     QCOMPARE(request.summary().sidecarCount, 1);
@@ -927,7 +994,7 @@ void TestRemovalRequest::partialListingMovesNothing()
         QCOMPARE(item.failure.problem, Problem::ListingFailed);
     for (int i = 1; i <= 6; ++i)
         QVERIFY(QFileInfo::exists(raw + QStringLiteral("/IMG_%1.CR2").arg(i)));
-    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local/share/Trash/files"));
+    QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
 }
 
 void TestRemovalRequest::shotWithoutAJpg_data()
