@@ -10,11 +10,13 @@
 #   card_scan_vs_listing_warm / _cold: the scan of CARD_PAIRS pairs beside each
 #       other on the card, in process, against a bare readdir of the folder
 #       in process (what `ls -f` does), medians of five
+#   card_window_scan_vs_listing_warm / _cold: the same for 删了哦 in the real
+#       window (offscreen), from the press; it has shown the folder first, as
+#       a user's has, and cold, the caches are emptied again after that
 set -euo pipefail
 bench=$(realpath "$1")
 pairs=${2:-3000}
-# mtools writes a folder of n files in n² time: 3,000 pairs take it ten minutes.
-card_pairs=${3:-1000}
+card_pairs=${3:-3000}
 data=$(mktemp -d /tmp/vantorel-listings.XXXXXX)
 server=
 cleanup() {
@@ -28,19 +30,24 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$data/runtime
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 value() { awk -v k="$1:" '$1 == k {print $2}'; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-# JPG_FOLDER RAW_FOLDER: PAIRS RAW files, three of four with a JPG twin.
+# JPG_FOLDER RAW_FOLDER: PAIRS RAW files, three of four with a JPG twin,
+# numbered with `digits` digits (5 unless set).
 make_layout() {
+    local d=${digits:-5}
     mkdir -p "$1" "$2"
     (
         cd "$1"
-        seq -f 'IMG_%05g.JPG' 1 "$pairs" | awk 'NR % 4' | xargs touch
+        seq -f "IMG_%0${d}g.JPG" 1 "$pairs" | awk 'NR % 4' | xargs touch
         mkdir -p MISC
     )
-    (cd "$2" && seq -f 'IMG_%05g.CR2' 1 "$pairs" | xargs touch)
+    (cd "$2" && seq -f "IMG_%0${d}g.CR2" 1 "$pairs" | xargs touch)
 }
 
 # LAYOUT JPG_FOLDER RAW_FOLDER
@@ -85,33 +92,53 @@ card_figures() {
     done
     truncate -s 64M "$image"
     mkfs.vfat -n CARD "$image" >/dev/null
-    # Written into the image by mtools: fusefat takes far longer to make thousands of files.
-    pairs=$card_pairs make_layout "$data/made/100CANON" "$data/made/100CANON"
+    # Written into the image by mtools (fusefat takes far longer to make
+    # thousands of files), with a camera's own 8.3 names: a long name costs
+    # mtools a search for its short one, 3,000 pairs ten minutes.
+    pairs=$card_pairs digits=4 make_layout "$data/made/100CANON" "$data/made/100CANON"
     mmd -i "$image" ::DCIM
     mcopy -s -i "$image" "$data/made/100CANON" ::DCIM/
     rm -rf "$data/made"
     mkdir -p "$card"
+    printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$folder" >"$data/card.ini"
     fusefat -f -o ro "$image" "$card" >/dev/null 2>&1 &
     server=$!
     for i in $(seq 50); do mountpoint -q "$card" && break; sleep 0.1; done
     mountpoint -q "$card" || { echo "card_scan_vs_listing: FUSE refused"; return; }
     local -A raw=()
+    # The programs' own files read again after the caches are emptied, so
+    # that cold is the card alone.
+    mkdir -p "$data/warmup/RAW"
+    printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/warmup" >"$data/warmup.ini"
     for temperature in warm cold; do
-        for _ in 1 2 3 4 5; do
-            for what in scan listing; do
+        for turn in 1 2 3 4 5; do
+            whats=(listing scan window_scan)
+            [ $((turn % 2)) = 1 ] || whats=(window_scan scan listing)
+            for what in "${whats[@]}"; do
                 # Cold: the kernel's caches of the card and of its image emptied (root only).
                 if [ "$temperature" = cold ]; then
                     sync
                     echo 3 >/proc/sys/vm/drop_caches 2>/dev/null ||
                         { echo "card_scan_vs_listing_cold: not root"; continue 3; }
+                    "$bench" window-scan "$data/warmup" "$data/warmup.ini" >/dev/null
                 fi
-                raw[$what$temperature]+="$("$bench" "$what" "$folder" | value "${what}_ms") "
+                if [ "$what" = window_scan ]; then
+                    # Cold again once the window has shown the folder.
+                    cold=
+                    [ "$temperature" = cold ] && cold=cold
+                    raw[$what$temperature]+="$("$bench" window-scan "$folder" "$data/card.ini" \
+                        $cold | value window_scan_ms) "
+                else
+                    raw[$what$temperature]+="$("$bench" "$what" "$folder" | value "${what}_ms") "
+                fi
             done
         done
         m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
-        echo "card_scan_vs_listing_$temperature: $(awk -v a="$(m "scan$temperature")" \
-            -v b="$(m "listing$temperature")" 'BEGIN {printf "%.2f\n", a / b}')   (ms: scan" \
-            "${raw[scan$temperature]% }; listing ${raw[listing$temperature]% })"
+        for what in scan window_scan; do
+            echo "card_${what}_vs_listing_$temperature: $(awk -v a="$(m "$what$temperature")" \
+                -v b="$(m "listing$temperature")" 'BEGIN {printf "%.2f\n", a / b}')   (ms:" \
+                "${what/_/ } ${raw[$what$temperature]% }; listing ${raw[listing$temperature]% })"
+        done
     done
 }
 card_figures

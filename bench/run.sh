@@ -24,7 +24,7 @@ else
     bench=$build/bench/vantorel_bench bare=$build/bench/bare_window
     files=100000 big=300000 small=30000 trash_files=10000 startup_files=10000 preview_mb=25
     cold_files=100 question_lines=1000000 looks_files=50000 card_looks_files=1000
-    listing_pairs=3000 card_pairs=1000
+    listing_pairs=3000 card_pairs=3000
     runs=${BENCH_RUNS:-7}
 fi
 if ! command -v gio >/dev/null; then

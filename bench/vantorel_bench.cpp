@@ -44,7 +44,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
-                 "       scan DIR | window-scan DIR INI | text-floor DIR | trash PATH... |\n"
+                 "       scan DIR | window-scan DIR INI [cold] | text-floor DIR | trash PATH... |\n"
                  "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS] |\n"
                  "       preview-cold DIR [FILES] [MB] | make-cr3s DIR N SAMPLE |\n"
                  "       looks DIR TYPE [cold]\n");
@@ -148,12 +148,14 @@ double median(QList<double> values)
 }
 
 // Empties the page cache, so that the next read comes from the disk or the
-// card; false where the process may not (not root).
-bool dropCaches()
+// card, and with `names` the kernel's names and inodes too (through FUSE,
+// each then asked of the server again); false where the process may not
+// (not root).
+bool dropCaches(bool names = false)
 {
     sync();
     QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return drop.open(QIODevice::WriteOnly) && drop.write("1\n") == 2;
+    return drop.open(QIODevice::WriteOnly) && drop.write(names ? "3\n" : "1\n") == 2;
 }
 
 // Bytes this process has read through read and pread calls so far.
@@ -194,7 +196,8 @@ private:
 
 // A press of one of the window's buttons, and the job it started, to its end
 // (the lists filled, the question asked).
-void pressAndWait(TForm1 &form, const char *button)
+// Until the window's jobs have ended.
+void waitIdle(TForm1 &form)
 {
     ShootController *jobs = form.controller();
     QEventLoop loop;
@@ -202,12 +205,16 @@ void pressAndWait(TForm1 &form, const char *button)
         if (!jobs->busy())
             loop.quit();
     });
+    if (jobs->busy())
+        loop.exec();
+}
+
+void pressAndWait(TForm1 &form, const char *button)
+{
     // The remembered folder first: a press while it opens would stop that.
-    if (jobs->busy())
-        loop.exec();
+    waitIdle(form);
     form.findChild<QPushButton *>(QString::fromLatin1(button))->click();
-    if (jobs->busy())
-        loop.exec();
+    waitIdle(form);
 }
 
 } // namespace
@@ -482,10 +489,16 @@ int main(int argc, char *argv[])
         print("holddown_wasted_mb", qMax(0.0, read - shown.count * perPreview) / 1e6);
         return 0;
     }
-    if (command == "window-scan" && argc == 4) {
+    if (command == "window-scan" && (argc == 4 || (argc == 5 && argv[4] == QByteArray("cold")))) {
         TForm1 form(TForm1Services{nullptr, nullptr, QFile::decodeName(argv[3])});
         form.show();
         auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo_del"));
+        // From the press: the window's opening of its remembered folder is
+        // the start-up's, not the scan's. Cold: the caches that opening
+        // filled are emptied before the press (root only).
+        waitIdle(form);
+        if (argc == 5 && !dropCaches(true))
+            return 1;
         QElapsedTimer timer;
         timer.start();
         pressAndWait(form, "Button1");
