@@ -159,6 +159,20 @@ for i in $(seq "$runs"); do
         raw[$what]+="$(process_ms timeout 60 "${command[@]}") "
     done
 done
+# The same cold: the page cache emptied before each, so that both load their
+# libraries, fonts and the folder from the disk (root only).
+cold_startup=yes
+for i in $(seq "$runs"); do
+    whats=(startup bare)
+    [ $((i % 2)) = 1 ] || whats=(bare startup)
+    for what in "${whats[@]}"; do
+        command=("$bare")
+        [ "$what" = bare ] || command=("$bench" startup "$data/startup.ini")
+        sync
+        echo 3 2>/dev/null >/proc/sys/vm/drop_caches || { cold_startup=; break 2; }
+        raw[${what}_cold]+="$(process_ms timeout 60 "${command[@]}") "
+    done
+done
 
 # The picture panel: the median of 20 cursor moves, each to a file not read before.
 raw[preview]=$("$bench" preview "$data/preview" "$preview_mb" | value preview_ms)
@@ -245,6 +259,13 @@ figure trash_vs_gio "$(ratio "$(m trash_ours)" "$(m trash_gio)")" \
     "$(ratio "$(least trash_ours)" "$(least trash_gio)")" ours/gio "$(turns trash_ours trash_gio)"
 figure startup_vs_floor "$(ratio "$(m startup)" "$(m bare)")" \
     "$(ratio "$(least startup)" "$(least bare)")" ours/bare "$(turns startup bare)"
+if [ -n "$cold_startup" ]; then
+    figure startup_cold_vs_floor "$(ratio "$(m startup_cold)" "$(m bare_cold)")" \
+        "$(ratio "$(least startup_cold)" "$(least bare_cold)")" ours/bare \
+        "$(turns startup_cold bare_cold)"
+else
+    echo "startup_cold_vs_floor: not root, the page cache cannot be emptied"
+fi
 per_file() { awk -v t="$1" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}'; }
 figure scan_growth "$(ratio "$(m "scan$big")" "$(per_file "$(m "scan$small")")")" \
     "$(ratio "$(least "scan$big")" "$(per_file "$(least "scan$small")")")" "$big/$small" \
@@ -262,6 +283,7 @@ echo "$listing_figures"
 echo
 echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"
-for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare; do
+for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare \
+    startup_cold bare_cold; do
     echo "  $k: $(m "$k")   (min $(least "$k"); ${raw[$k]% })"
 done
