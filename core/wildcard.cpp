@@ -3,6 +3,8 @@
 
 #include "displayname.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -105,4 +107,16 @@ bool WildcardMask::globMatches(QStringView name) const
     while (g < glob.size() && glob[g] == u'*')
         ++g;
     return g == glob.size();
+}
+
+WildcardMasks::WildcardMasks(const QString &masks)
+{
+    for (const QString &mask : masks.split(u';'))
+        m_masks.append(WildcardMask(mask));
+}
+
+bool WildcardMasks::matches(QByteArrayView name) const
+{
+    return std::any_of(m_masks.begin(), m_masks.end(),
+                       [&](const WildcardMask &mask) { return mask.matches(name); });
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -40,4 +41,17 @@ private:
     QByteArray m_suffixBytes; // the same folded, where it shows as itself
     bool m_noExtension = false;
     bool m_suffixOnly = false;
+};
+
+// Several masks that stand apart by ';' ("*.JPG;*.HIF"): a name matches
+// when any of them does.
+class WildcardMasks
+{
+public:
+    explicit WildcardMasks(const QString &masks);
+
+    bool matches(QByteArrayView name) const;
+
+private:
+    QList<WildcardMask> m_masks;
 };

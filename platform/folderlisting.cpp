@@ -120,16 +120,11 @@ NameList listSubfolderNames(const QByteArray &folder)
 
 NameList listFiles(const QByteArray &folder, const QString &masks, bool whole)
 {
-    // Several masks may stand apart by ';': "*.JPG;*.HIF".
-    QList<WildcardMask> list;
-    for (const QString &mask : masks.split(u';'))
-        list.append(WildcardMask(mask));
+    const WildcardMasks list(masks);
     return listNames(
         folder,
         [&](QByteArrayView name, int fd, const dirent *entry) {
-            return std::any_of(list.begin(), list.end(),
-                               [&](const WildcardMask &mask) { return mask.matches(name); }) &&
-                   !entryIsFolder(fd, entry);
+            return list.matches(name) && !entryIsFolder(fd, entry);
         },
         false, whole);
 }
@@ -153,9 +148,7 @@ QStringList listSubfolders(const QString &folder)
 
 FolderContents listFolderContents(const QString &folder, const QString &masks)
 {
-    QList<WildcardMask> list;
-    for (const QString &mask : masks.split(u';'))
-        list.append(WildcardMask(mask));
+    const WildcardMasks list(masks);
     const QByteArray bytes = nameFromDisplay(folder);
     const QByteArray path = bytes.isEmpty() ? QByteArray("/") : bytes;
     const UniqueDir dir(opendir(path.constData()));
@@ -175,9 +168,7 @@ FolderContents listFolderContents(const QString &folder, const QString &masks)
             continue;
         }
         contents.files.appendToPending(name);
-        if (std::any_of(list.begin(), list.end(), [&](const WildcardMask &mask) {
-                return mask.matches(contents.files.pendingName());
-            }))
+        if (list.matches(contents.files.pendingName()))
             contents.files.keepPending();
         else
             contents.files.dropPending();
@@ -233,17 +224,14 @@ QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType
 
 NameList filesOf(const FolderSnapshot &listing, const QString &masks)
 {
-    QList<WildcardMask> list;
-    for (const QString &mask : masks.split(u';'))
-        list.append(WildcardMask(mask));
+    const WildcardMasks list(masks);
     NameList files;
     for (qsizetype i = 0; i < listing.names.size(); ++i) {
         // As listFiles: whatever is not a folder, nor a link to one.
         if (listing.kinds[i] == EntryKind::Folder)
             continue;
         const QByteArrayView name = listing.names.at(i);
-        if (std::any_of(list.begin(), list.end(),
-                        [&](const WildcardMask &mask) { return mask.matches(name); }))
+        if (list.matches(name))
             files.append(name);
     }
     return files;
