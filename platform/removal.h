@@ -140,7 +140,8 @@ public:
     // Why the journal could not be written, where it could not.
     Failure journalFailure() const { return m_journal ? m_journal->failure() : Failure(); }
 
-    // Looks taken behind the list, which plan() may take in place of its own.
+    // Looks taken behind the list, which plan() may take in place of its own;
+    // it waits for them to end, so they must be running or have run.
     void useLooks(std::shared_ptr<const ListedLooks> looks) { m_looks = std::move(looks); }
     // Plans lines, each a name inside the scanned RAW folder, and checks their files.
     void plan(const LineList &lines);

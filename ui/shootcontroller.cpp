@@ -273,7 +273,7 @@ void ShootController::startLooks()
     // how each file was shot.
     m_looks = std::make_shared<ListedLooks>(m_scan);
     m_looksEnded = false;
-    runDetached([post = m_post, self = this, looks = m_looks] {
+    const bool started = runDetached([post = m_post, self = this, looks = m_looks] {
         looks->run();
         post->post([self, looks] {
             if (self->m_looks != looks)
@@ -282,6 +282,9 @@ void ShootController::startLooks()
             emit self->looksEnded();
         });
     });
+    // Looks that never run would hold a click waiting for them: it looks itself.
+    if (!started)
+        m_looks.reset();
 }
 
 void ShootController::stopLooks()
