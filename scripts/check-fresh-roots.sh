@@ -24,45 +24,21 @@ releases=("$@")
 [ "$(id -u)" -eq 0 ] || { echo "check-fresh-roots.sh needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "needs debootstrap (apt-get install debootstrap)" >&2; exit 1; }
 branch=$(git -C "$source_dir" rev-parse --abbrev-ref HEAD)
+# shellcheck source=scripts/debianroot.sh
+. "$source_dir/scripts/debianroot.sh"
 
 one_root() { # RELEASE
     # mounted is no local: the trap that empties it runs after the return.
     local release=$1 root=$base/$1 t0 t status=0
     mounted=()
-    # A mount namespace of its own, as in check-debian13.sh: no mount of the
-    # host or the other root reaches the window's watch on the mount table.
-    in_root() { unshare --mount --propagation private chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-        LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} "$@"; }
-    mount_in_root() { # SOURCE TARGET [mount options…]
-        mkdir -p "$root$2"
-        mount "${@:3}" "$1" "$root$2"
-        mounted+=("$root$2")
-    }
-    unmount_all() {
-        local i
-        for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-            umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
-        done
-        mounted=()
-    }
-    trap unmount_all EXIT
+    trap unmount_root EXIT
     if [ ! -x "$root/usr/bin/apt-get" ]; then
         t0=$(date +%s)
         debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
             { tail -n 5 "$root.debootstrap.log"; echo "FAIL: debootstrap $release"; return 1; }
         echo "debootstrap: $(($(date +%s) - t0)) s"
     fi
-    # The root a mount point of its own, as / is: unshare's private mounts and
-    # the volume a path is on are told from the mount table, which a bare
-    # chroot leaves without one.
-    mount --bind "$root" "$root"
-    mounted+=("$root")
-    mount_in_root proc /proc -t proc
-    mount_in_root /dev /dev --bind
-    mount_in_root devpts /dev/pts -t devpts -o newinstance,ptmxmode=0666
-    mount_in_root tmpfs /dev/shm -t tmpfs -o mode=1777
-    mount_in_root /sys /sys --bind
-    mount_in_root tmpfs /run -t tmpfs -o mode=755
+    mount_root
     mount_in_root tmpfs /tmp -t tmpfs -o mode=1777
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     rm -rf "$root/src"
@@ -137,7 +113,7 @@ one_root() { # RELEASE
     # Some are not there (no Debian 13 root on Debian 13): du's status says nothing.
     (cd "$root" && du -sxh src/build src/build-tests src/build-asan src/build-fuzz root/.cache/vantorel 2>/dev/null ||
         true) | sed 's/^/  /'
-    unmount_all
+    unmount_root
     [ -n "$keep" ] || rm -rf --one-file-system "$root"
     return "$status"
 }
