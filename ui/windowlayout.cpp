@@ -4,6 +4,7 @@
 #include "readablecolour.h"
 #include "ui_Unit1.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -39,11 +40,20 @@ QStringList matchedFamilies(const QFont &font)
 {
     const QStringList families = font.families();
     const QString matched = QFontInfo(font).family();
-    for (qsizetype i = 0; i < families.size(); ++i) {
-        if (families[i].compare(matched, Qt::CaseInsensitive) == 0)
-            return families.mid(i);
+    qsizetype first = 0;
+    while (first < families.size() && families[first].compare(matched, Qt::CaseInsensitive) != 0)
+        ++first;
+    if (first == families.size())
+        return families;
+    // Behind it, only those installed: a font of a single family asks
+    // fontconfig for its fallbacks only once a glyph is missing from it.
+    const QStringList installed = QFontDatabase::families();
+    QStringList kept{families[first]};
+    for (qsizetype i = first + 1; i < families.size(); ++i) {
+        if (installed.contains(families[i], Qt::CaseInsensitive))
+            kept.append(families[i]);
     }
-    return families;
+    return kept;
 }
 
 // A negative height is the character height in pixels; a positive one is the
