@@ -30,10 +30,9 @@ const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei
                                 QStringLiteral("Noto Sans CJK SC")};
 
 // The families from the one the font database matches on: Qt tries a
-// family it does not have before the next in the list, which costs a
-// fontconfig fallback search at every size, and each such family also sits
-// in the fallback list a glyph missing from the matched font walks through,
-// loading the matched font once more at each size. Dropped, the fonts drawn
+// family it does not have before the next in the list, and each miss asks
+// fontconfig for that family's fallbacks, once more for every script laid
+// out in the font (the Chinese text has its own). Dropped, the fonts drawn
 // are the same. Where none of them is installed, the list stays as given.
 // `font` is one the window shows, so that matching loads no font of its own.
 QStringList matchedFamilies(const QFont &font)
