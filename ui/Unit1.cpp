@@ -73,8 +73,9 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
 
     ui->DriveComboBox1->setDescribe(volumeRows);
 
-    // The same picture as the menu entry's icon, in the title bar and the taskbar.
-    setWindowIcon(QIcon(QStringLiteral(":/images/Image1.png")));
+    // The same picture as the menu entry's icon, in the title bar and the
+    // taskbar: the one the picture panel shows at the start, read once.
+    setWindowIcon(QIcon(ui->Image1->pixmap()));
 
     m_layout.takeStoredLayout();
     showFocus(ui->Memo_del, "QPlainTextEdit");

@@ -4,6 +4,8 @@
 #include "readablecolour.h"
 #include "ui_Unit1.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,6 +28,32 @@ const QStringList TahomaFamilies{QStringLiteral("Tahoma"), QStringLiteral("DejaV
 const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei"),
                                 QStringLiteral("WenQuanYi Micro Hei"),
                                 QStringLiteral("Noto Sans CJK SC")};
+
+// The families from the one the font database matches on: Qt tries a
+// family it does not have before the next in the list, and each miss asks
+// fontconfig for that family's fallbacks, once more for every script laid
+// out in the font (the Chinese text has its own). Dropped, the fonts drawn
+// are the same. Where none of them is installed, the list stays as given.
+// `font` is one the window shows, so that matching loads no font of its own.
+QStringList matchedFamilies(const QFont &font)
+{
+    const QStringList families = font.families();
+    const QString matched = QFontInfo(font).family();
+    qsizetype first = 0;
+    while (first < families.size() && families[first].compare(matched, Qt::CaseInsensitive) != 0)
+        ++first;
+    if (first == families.size())
+        return families;
+    // Behind it, only those installed: a font of a single family asks
+    // fontconfig for its fallbacks only once a glyph is missing from it.
+    const QStringList installed = QFontDatabase::families();
+    QStringList kept{families[first]};
+    for (qsizetype i = first + 1; i < families.size(); ++i) {
+        if (installed.contains(families[i], Qt::CaseInsensitive))
+            kept.append(families[i]);
+    }
+    return kept;
+}
 
 // A negative height is the character height in pixels; a positive one is the
 // whole cell, so take the largest size whose line height fits in it. Line
@@ -126,25 +154,28 @@ WindowLayout::~WindowLayout() = default;
 
 void WindowLayout::applyFonts()
 {
-    const QFont tahoma11 = windowFont(TahomaFamilies, -11);
+    const QStringList tahoma = matchedFamilies(windowFont(TahomaFamilies, -11));
     QFont buttons = windowFont(HeitiFamilies, -27, true);
     buttons.setStyleStrategy(QFont::PreferAntialias);
+    const QStringList heiti = matchedFamilies(buttons);
+    const QFont tahoma11 = windowFont(tahoma, -11);
+    buttons.setFamilies(heiti);
 
     m_window->setFont(tahoma11);
-    m_ui.Label2->setFont(windowFont(TahomaFamilies, -16));
-    m_ui.Label1->setFont(windowFont(TahomaFamilies, -21));
-    const QFont heiti20 = windowFont(HeitiFamilies, 20, false, buttons);
+    m_ui.Label2->setFont(windowFont(tahoma, -16));
+    m_ui.Label1->setFont(windowFont(tahoma, -21));
+    const QFont heiti20 = windowFont(heiti, 20, false, buttons);
     for (QWidget *label : {m_ui.Label3, m_ui.Label4, m_ui.Label5})
         label->setFont(heiti20);
     for (QWidget *files : {static_cast<QWidget *>(m_ui.DriveComboBox1),
                            static_cast<QWidget *>(m_ui.DirectoryListBox1),
                            static_cast<QWidget *>(m_ui.FileListBox1)})
-        files->setFont(windowFont(TahomaFamilies, -17));
+        files->setFont(windowFont(tahoma, -17));
     for (QWidget *button : {m_ui.Button1, m_ui.Button2})
         button->setFont(buttons);
     applyTextColours();
-    m_ui.Panel1->setFont(windowFont(TahomaFamilies, -15));
-    m_ui.Memo_del->setFont(windowFont(TahomaFamilies, 17, false, tahoma11));
+    m_ui.Panel1->setFont(windowFont(tahoma, -15));
+    m_ui.Memo_del->setFont(windowFont(tahoma, 17, false, tahoma11));
 }
 
 void WindowLayout::applyTextColours()
