@@ -128,8 +128,11 @@ card_figures() {
                     [ "$temperature" = cold ] && cold=cold
                     raw[$what$temperature]+="$("$bench" window-scan "$folder" "$data/card.ini" \
                         $cold | value window_scan_ms) "
+                elif [ "$what" = listing ]; then
+                    # The camera's folder alone: it has no RAW folder to list.
+                    raw[$what$temperature]+="$("$bench" folder-listing "$folder" | value listing_ms) "
                 else
-                    raw[$what$temperature]+="$("$bench" "$what" "$folder" | value "${what}_ms") "
+                    raw[$what$temperature]+="$("$bench" scan "$folder" | value scan_ms) "
                 fi
             done
         done

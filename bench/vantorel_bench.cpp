@@ -43,7 +43,8 @@ namespace
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR |\n"
+                 "usage: vantorel_bench make-shoot DIR N | make-files DIR N | listing DIR | "
+                 "folder-listing DIR |\n"
                  "       scan DIR | window-scan DIR INI [cold] | text-floor DIR | trash PATH... |\n"
                  "       startup INI | preview DIR [MB] | window-confirm DIR INI [READ_MS] |\n"
                  "       preview-cold DIR [FILES] [MB] | make-cr3s DIR N SAMPLE |\n"
@@ -240,11 +241,16 @@ int main(int argc, char *argv[])
                   QByteArray(argv[3]).toInt());
         return 0;
     }
-    if (command == "listing") {
+    if (command == "listing" || command == "folder-listing") {
+        // Both folders of a shoot, or (folder-listing) the one folder, as
+        // `ls -f` of a camera's folder: on a card a name that is not there
+        // costs a walk of the folder it was asked in.
         QElapsedTimer timer;
         timer.start();
-        const qint64 n = bareListing(QFile::encodeName(dir)) +
-                         bareListing(QFile::encodeName(dir + QStringLiteral("/RAW")));
+        const qint64 n =
+            bareListing(QFile::encodeName(dir)) +
+            (command == "listing" ? bareListing(QFile::encodeName(dir + QStringLiteral("/RAW")))
+                                  : 0);
         print("listing_ms", ms(timer));
         print("entries", double(n));
         return 0;

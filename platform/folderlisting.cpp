@@ -196,18 +196,16 @@ QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType
 {
     const QByteArray &jpgFolder = jpgListing.path;
     const QByteArray exact = joinedPath(jpgFolder, "RAW");
-    // Asked of the file system, not the listing: on a card that ignores
-    // letter case "RAW" is found under any case, and is shown as asked.
-    struct stat st;
-    if (stat(exact.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return exact;
     const NameList &names = jpgListing.names;
     qsizetype chosen = -1;
+    bool anyRaw = false; // an entry "raw" in any case, folder or not
     QString chosenShown;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArrayView name = names.at(i);
-        if (name.size() != 3 || qstrnicmp(name.data(), "raw", 3) != 0 ||
-            jpgListing.kinds[i] != EntryKind::Folder)
+        if (name.size() != 3 || qstrnicmp(name.data(), "raw", 3) != 0)
+            continue;
+        anyRaw = true;
+        if (jpgListing.kinds[i] != EntryKind::Folder)
             continue;
         const QString shown = names.shown(i);
         if (chosen < 0 || lessIgnoringCaseThenExact(shown, chosenShown)) {
@@ -215,6 +213,14 @@ QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType
             chosenShown = shown;
         }
     }
+    // Asked of the file system, not the listing: on a card that ignores
+    // letter case "RAW" is found under any case, and is shown as asked. A
+    // folder listed with no such entry has none under any case, and is not
+    // asked: through FUSE a name that is not there costs a walk of the
+    // whole folder.
+    struct stat st;
+    if ((anyRaw || !jpgListing.opened) && stat(exact.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return exact;
     if (chosen >= 0)
         return joinedPath(jpgFolder, names.at(chosen).toByteArray());
     if (!fileType.isEmpty() && !filesOf(jpgListing, QStringLiteral("*.") + fileType).isEmpty())

@@ -49,7 +49,8 @@ FolderContents listFolderContents(const QString &folder, const QString &masks);
 // lists nothing).
 QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType = QString());
 // The same from the JPG folder's listing (listFolder), which it reads no
-// more: only "RAW" itself is asked of the file system.
+// more: only "RAW" itself is asked of the file system, and only where the
+// listing holds an entry of that name in some letter case.
 struct FolderSnapshot;
 QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType);
 // The same of a folder as shown.
