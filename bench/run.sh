@@ -149,28 +149,25 @@ done
 "$bench" make-files "$data/startup" "$startup_files"
 for f in "$data"/startup/*.CR2; do mv "$f" "${f%.CR2}.JPG"; done 2>/dev/null
 printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.ini"
-for i in $(seq "$runs"); do
-    whats=(startup bare)
-    [ $((i % 2)) = 1 ] || whats=(bare startup)
-    for what in "${whats[@]}"; do
-        # Each ends at its first paint; one that never paints fails the run.
-        command=("$bare")
-        [ "$what" = bare ] || command=("$bench" startup "$data/startup.ini")
-        raw[$what]+="$(process_ms timeout 60 "${command[@]}") "
-    done
-done
-# The same cold: the page cache emptied before each, so that both load their
+# Cold too: the page cache emptied before each, so that both load their
 # libraries, fonts and the folder from the disk (root only).
 cold_startup=yes
-for i in $(seq "$runs"); do
-    whats=(startup bare)
-    [ $((i % 2)) = 1 ] || whats=(bare startup)
-    for what in "${whats[@]}"; do
-        command=("$bare")
-        [ "$what" = bare ] || command=("$bench" startup "$data/startup.ini")
-        sync
-        echo 3 2>/dev/null >/proc/sys/vm/drop_caches || { cold_startup=; break 2; }
-        raw[${what}_cold]+="$(process_ms timeout 60 "${command[@]}") "
+for temperature in warm cold; do
+    for i in $(seq "$runs"); do
+        whats=(startup bare)
+        [ $((i % 2)) = 1 ] || whats=(bare startup)
+        for what in "${whats[@]}"; do
+            # Each ends at its first paint; one that never paints fails the run.
+            command=("$bare")
+            [ "$what" = bare ] || command=("$bench" startup "$data/startup.ini")
+            key=$what
+            if [ "$temperature" = cold ]; then
+                key=${what}_cold
+                sync
+                echo 3 2>/dev/null >/proc/sys/vm/drop_caches || { cold_startup=; break 2; }
+            fi
+            raw[$key]+="$(process_ms timeout 60 "${command[@]}") "
+        done
     done
 done
 
