@@ -282,5 +282,7 @@ echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"
 for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare \
     startup_cold bare_cold; do
+    # The cold start-up is timed only where the page cache can be emptied.
+    [ -n "${raw[$k]:-}" ] || continue
     echo "  $k: $(m "$k")   (min $(least "$k"); ${raw[$k]% })"
 done
