@@ -195,8 +195,6 @@ private:
     qint64 m_last = 0;
 };
 
-// A press of one of the window's buttons, and the job it started, to its end
-// (the lists filled, the question asked).
 // Until the window's jobs have ended.
 void waitIdle(TForm1 &form)
 {
@@ -210,6 +208,8 @@ void waitIdle(TForm1 &form)
         loop.exec();
 }
 
+// A press of one of the window's buttons, and the job it started, to its end
+// (the lists filled, the question asked).
 void pressAndWait(TForm1 &form, const char *button)
 {
     // The remembered folder first: a press while it opens would stop that.

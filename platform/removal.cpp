@@ -839,13 +839,11 @@ void ListedLooks::look()
 std::optional<ShotOrigin> ListedLooks::noteAt(qsizetype entry, const FileIdentity &now,
                                               bool anyVersion) const
 {
-    if (!noted() || entry < 0 || entry >= m_lineOfEntry.size() || m_lineOfEntry[entry] < 0)
+    const FileLook *look = lookedAt(entry);
+    if (!look || look->error != 0 || look->problem != Problem::None ||
+        (!anyVersion && !isSameVersion(look->identity, now)))
         return std::nullopt;
-    const FileLook &look = m_notes[m_lineOfEntry[entry]];
-    if (look.error != 0 || look.problem != Problem::None ||
-        (!anyVersion && !isSameVersion(look.identity, now)))
-        return std::nullopt;
-    return look.origin;
+    return look->origin;
 }
 
 const ListedLooks *ListedLooks::valid(const struct stat &folder) const
@@ -869,8 +867,5 @@ const FileLook *ListedLooks::lookedAt(qsizetype entry) const
 
 const FileLook *ListedLooks::at(qsizetype entry) const
 {
-    if (!m_done.load(std::memory_order_acquire) || entry < 0 || entry >= m_lineOfEntry.size() ||
-        m_lineOfEntry[entry] < 0)
-        return nullptr;
-    return &m_notes[m_lineOfEntry[entry]];
+    return m_done.load(std::memory_order_acquire) ? lookedAt(entry) : nullptr;
 }
