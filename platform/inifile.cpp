@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -488,12 +489,23 @@ QByteArray IniFile::bytesOf(const Parsed &parsed, bool replaced)
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value,
                           const QString &seedFrom) const
 {
+    WriteStrings(section, {{key, value}}, seedFrom);
+}
+
+void IniFile::WriteStrings(const QString &section, const KeyValues &values,
+                           const QString &seedFrom) const
+{
     const QByteArray path = QFile::encodeName(m_path);
     // A value is one line: a folder named "a\nFileType1=DNG" must not become two.
-    for (const QString *text : {&section, &key, &value}) {
-        if (text->contains(u'\n') || text->contains(u'\r') || text->contains(QChar(0)))
-            throw PlatformError(Failure{Problem::SettingsLineBreak, 0, path, -1});
-    }
+    auto isOneLine = [](const QString &text) {
+        return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(0));
+    };
+    const bool oneLineEach =
+        isOneLine(section) && std::all_of(values.begin(), values.end(), [&](const auto &pair) {
+            return isOneLine(pair.first) && isOneLine(pair.second);
+        });
+    if (!oneLineEach)
+        throw PlatformError(Failure{Problem::SettingsLineBreak, 0, path, -1});
     auto refused = [&path](int error) {
         return PlatformError(Failure{Problem::SettingsNotWritten, error, path, -1});
     };
@@ -522,6 +534,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         throw refused(error);
     const bool exists = read == Read::Ok && stat(target.constData(), &st) == 0;
 
+    const QByteArray before = read == Read::Ok ? data : QByteArray();
     Parsed parsed = parse(std::move(data));
     if (!parsed.text) {
         // Lines added to what cannot be read as text could only spoil it.
@@ -529,8 +542,12 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             throw refused(EILSEQ);
         parsed = Parsed(); // a seed that is no text is not copied, as one that cannot be read
     }
-    const bool replaced = putKey(parsed.lines, section, key, value);
+    bool replaced = true;
+    for (const auto &[key, value] : values)
+        replaced = putKey(parsed.lines, section, key, value) && replaced;
     const QByteArray out = bytesOf(parsed, replaced);
+    if (read == Read::Ok && out == before)
+        return;
     if (const int failed = replaceFile(target, out, exists ? &st : nullptr))
         throw refused(failed);
 }
@@ -592,6 +609,12 @@ SettingsPlace settingsPlace(const QString &besideProgram)
 void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
                   const QString &value)
 {
+    writeSettings(place, section, {{key, value}});
+}
+
+void writeSettings(const SettingsPlace &place, const QString &section,
+                   const IniFile::KeyValues &values)
+{
     if (place.perUser) {
         // The per-user folder, private; where it cannot be made, that is why
         // the file cannot be written.
@@ -602,6 +625,6 @@ void writeSetting(const SettingsPlace &place, const QString &section, const QStr
                                         QFile::encodeName(place.writePath), -1});
     }
     IniFile(place.writePath)
-        .WriteString(section, key, value,
-                     place.readPath != place.writePath ? place.readPath : QString());
+        .WriteStrings(section, values,
+                      place.readPath != place.writePath ? place.readPath : QString());
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // A profile (INI) file read and written as the settings of the program have
 // always been: section and key matched ignoring case, blanks around a value
 // dropped, one pair of quotes around it too, values read back up to 2047
@@ -60,8 +62,15 @@ public:
     // the new one has its name. After a replace cut short there, reads find
     // the settings set aside, and the next write or settingsPlace() puts them
     // back.
+    //
+    // A write that would leave the file's bytes as they are does not touch
+    // it: a start or a close that changes nothing costs no replace and no sync.
     void WriteString(const QString &section, const QString &key, const QString &value,
                      const QString &seedFrom = QString()) const;
+    // Several keys of one section in one replace, as WriteString sets each.
+    using KeyValues = QList<std::pair<QString, QString>>;
+    void WriteStrings(const QString &section, const KeyValues &values,
+                      const QString &seedFrom = QString()) const;
 
 private:
     struct Line {
@@ -105,3 +114,5 @@ SettingsPlace settingsPlace(const QString &besideProgram);
 // there is lost.
 void writeSetting(const SettingsPlace &place, const QString &section, const QString &key,
                   const QString &value);
+void writeSettings(const SettingsPlace &place, const QString &section,
+                   const IniFile::KeyValues &values);

@@ -116,8 +116,8 @@ SettingsSession::Stored SettingsSession::restore()
         // starts as a first one would, and its writes are refused and told.
         if (!there) {
             try {
-                writeSetting(place, SettingSection, PathKey, stored.folder);
-                writeSetting(place, SettingSection, TypeKey, QStringLiteral("CR2"));
+                writeSettings(place, SettingSection,
+                              {{PathKey, stored.folder}, {TypeKey, QStringLiteral("CR2")}});
             } catch (const PlatformError &error) {
                 report(error);
             }
@@ -155,16 +155,17 @@ void SettingsSession::saveWindow(const Window &window)
         // with no type and no folder.
         if (!QFileInfo::exists(place.readPath))
             return;
+        IniFile::KeyValues values;
         if (window.size)
-            writeSetting(
-                place, WindowSection, SizeKey,
-                QStringLiteral("%1x%2").arg(window.size->width()).arg(window.size->height()));
+            values.append(
+                {SizeKey,
+                 QStringLiteral("%1x%2").arg(window.size->width()).arg(window.size->height())});
         if (window.position)
-            writeSetting(
-                place, WindowSection, PositionKey,
-                QStringLiteral("%1,%2").arg(window.position->x()).arg(window.position->y()));
-        writeSetting(place, WindowSection, MaximizedKey,
-                     window.maximized ? QStringLiteral("1") : QStringLiteral("0"));
+            values.append(
+                {PositionKey,
+                 QStringLiteral("%1,%2").arg(window.position->x()).arg(window.position->y())});
+        values.append({MaximizedKey, window.maximized ? QStringLiteral("1") : QStringLiteral("0")});
+        writeSettings(place, WindowSection, values);
     } catch (const PlatformError &) {
         // Told at the first write that failed this run, if any; a box now
         // would only hold up the close.

@@ -40,6 +40,7 @@ struct FreeNamesOnly {
     int renames = 0;
 };
 FreeNamesOnly freeNamesOnly;
+int renamesMade = 0; // every rename, the file system's rules on or off
 
 int kernelRename(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
 {
@@ -50,6 +51,7 @@ int kernelRename(int fromFolder, const char *from, int toFolder, const char *to,
 
 extern "C" int rename(const char *from, const char *to) noexcept
 {
+    ++renamesMade;
     FreeNamesOnly &fs = freeNamesOnly;
     if (!fs.on)
         return kernelRename(AT_FDCWD, from, AT_FDCWD, to, 0);
@@ -74,6 +76,7 @@ extern "C" int rename(const char *from, const char *to) noexcept
 extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
                          unsigned flags) noexcept
 {
+    ++renamesMade;
     // What the kernel answers for a FUSE server that takes no flags.
     if (freeNamesOnly.on && flags != 0 && !freeNamesOnly.exchange) {
         errno = EINVAL;
@@ -143,6 +146,8 @@ private slots:
     void copiedInItsEncoding_data();
     void copiedInItsEncoding();
     void firstWriteCreatesTheFile();
+    void replacesOnlyWhatChanges_data();
+    void replacesOnlyWhatChanges();
     void refusedWrite_data();
     void refusedWrite();
     void handEditCountsAtOnce();
@@ -441,6 +446,64 @@ void TestIniFile::firstWriteCreatesTheFile()
     ini.WriteString("Setting", "path1", "/");
     ini.WriteString("Setting", "FileType1", "CR2");
     QCOMPARE(readAll(m_path), QByteArray("[Setting]\npath1=/\nFileType1=CR2\n"));
+}
+
+void TestIniFile::replacesOnlyWhatChanges_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("written"); // key=value, in one write
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("replaces");
+    const QByteArray window = "[Setting]\npath1=/a\n[Window]\nSize=1200x760\nPosition=40,30\n"
+                              "Maximized=0\n";
+    QTest::newRow("the value already there")
+        << QByteArray("[Setting]\npath1=/a\nFileType1=CR2\n") << "Setting"
+        << QStringList{"FileType1=CR2"} << QByteArray("[Setting]\npath1=/a\nFileType1=CR2\n") << 0;
+    QTest::newRow("already there, CRLF and no last line end")
+        << QByteArray("[Setting]\r\npath1=/a") << "Setting" << QStringList{"path1=/a"}
+        << QByteArray("[Setting]\r\npath1=/a") << 0;
+    QTest::newRow("already there, between quotes")
+        << QByteArray("[Setting]\npath1=\" /a \"\n") << "Setting" << QStringList{"path1= /a "}
+        << QByteArray("[Setting]\npath1=\" /a \"\n") << 0;
+    QTest::newRow("a new value") << QByteArray("[Setting]\npath1=/a\n") << "Setting"
+                                 << QStringList{"path1=/b"} << QByteArray("[Setting]\npath1=/b\n")
+                                 << 1;
+    QTest::newRow("the window's keys, new")
+        << QByteArray("[Setting]\npath1=/a\n") << "Window"
+        << QStringList{"Size=1200x760", "Position=40,30", "Maximized=0"} << window << 1;
+    QTest::newRow("the window's keys, one changed")
+        << window << "Window" << QStringList{"Size=1200x760", "Position=40,30", "Maximized=1"}
+        << QByteArray(window).replace("Maximized=0", "Maximized=1") << 1;
+    QTest::newRow("the window's keys, as they were")
+        << window << "Window" << QStringList{"Size=1200x760", "Position=40,30", "Maximized=0"}
+        << window << 0;
+}
+
+// A start or a close that changes nothing must not replace the file, nor
+// sync it: on a card that is slow, and a file that is not ours to replace
+// stays as it is. Several keys are one replace.
+void TestIniFile::replacesOnlyWhatChanges()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, after);
+    QFETCH(int, replaces);
+    writeAll(m_path, before);
+    const QByteArray path = QFile::encodeName(m_path);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(utimensat(AT_FDCWD, path.constData(), old, 0) == 0);
+    IniFile::KeyValues values;
+    for (const QString &pair : written)
+        values.append({pair.section(u'=', 0, 0), pair.section(u'=', 1)});
+    const int renamesBefore = renamesMade;
+    IniFile(m_path).WriteStrings(section, values);
+    QCOMPARE(renamesMade - renamesBefore, replaces);
+    QCOMPARE(readAll(m_path), after);
+    struct stat st;
+    QVERIFY(stat(path.constData(), &st) == 0);
+    QCOMPARE(st.st_mtim.tv_sec == old[1].tv_sec, replaces == 0);
 }
 
 void TestIniFile::refusedWrite_data()

@@ -609,6 +609,12 @@ void TestUnit1::windowGeometrySavedAtClose()
     QCOMPARE(IniFile(m_ini).ReadString("Window", "Position", QString()), QString("40,30"));
     QCOMPARE(IniFile(m_ini).ReadString("Window", "Maximized", QString()),
              QString(maximized ? "1" : "0"));
+    // A start and a close that change nothing leave the file as it was.
+    const QByteArray path = QFile::encodeName(m_ini);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(utimensat(AT_FDCWD, path.constData(), old, 0) == 0);
+    struct stat before;
+    QVERIFY(stat(path.constData(), &before) == 0);
     openForm();
     QCOMPARE(m_form->isMaximized(), maximized);
     if (!maximized) {
@@ -617,6 +623,12 @@ void TestUnit1::windowGeometrySavedAtClose()
     } else {
         QCOMPARE(m_form->normalGeometry().size(), QSize(1200, 760));
     }
+    QVERIFY(m_form->close());
+    QCOMPARE(readAll(m_ini), written);
+    struct stat after;
+    QVERIFY(stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_sec, old[1].tv_sec);
 }
 
 void TestUnit1::statusShownWhole_data()
