@@ -75,6 +75,7 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
 
     // The same picture as the menu entry's icon, in the title bar and the
     // taskbar: the one the picture panel shows at the start, read once.
+    ui->Image1->setPixmap(startPicture());
     setWindowIcon(QIcon(ui->Image1->pixmap()));
 
     m_layout.takeStoredLayout();

@@ -4,6 +4,7 @@
 #include "readablecolour.h"
 #include "ui_Unit1.h"
 
+#include <QColorSpace>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -11,12 +12,16 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -118,6 +123,31 @@ QList<Rgb> faceColours(QPushButton *button, const QPalette &palette, QPalette::C
 }
 
 } // namespace
+
+QPixmap startPicture()
+{
+    // Uncompressed in the program: the pixels are read where they lie.
+    const QResource stored(QStringLiteral(":/images/Image1.argb32"));
+    if (stored.compressionAlgorithm() != QResource::NoCompression)
+        return QPixmap();
+    std::uint32_t header[3] = {0, 0, 0}; // width, height, the profile's length
+    const qint64 size = stored.size();
+    if (size < qint64(sizeof header))
+        return QPixmap();
+    std::memcpy(header, stored.data(), sizeof header);
+    const auto [width, height, profileLength] = header;
+    const qint64 pixelsAt = qint64(sizeof header) + (qint64(profileLength) + 3) / 4 * 4;
+    const qint64 row = qint64(width) * 4;
+    if (width == 0 || width > 4096 || height == 0 || height > 4096 || profileLength > 1 << 20 ||
+        size != pixelsAt + row * height)
+        return QPixmap();
+    QImage picture(stored.data() + pixelsAt, int(width), int(height), row, QImage::Format_ARGB32);
+    // The PNG's own colour space, as a picture read from it would have.
+    if (profileLength)
+        picture.setColorSpace(QColorSpace::fromIccProfile(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(stored.data() + sizeof header), profileLength)));
+    return QPixmap::fromImage(picture);
+}
 
 void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, QPalette::ColorRole background,
                           const QColor &wanted, bool keepDisabled)

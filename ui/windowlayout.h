@@ -11,6 +11,7 @@
 #include <optional>
 
 class QColor;
+class QPixmap;
 class QWidget;
 class TLabel;
 
@@ -27,6 +28,10 @@ class TForm1;
 // `keepDisabled` leaves the style's colour for a disabled control.
 void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, QPalette::ColorRole background,
                           const QColor &wanted, bool keepDisabled);
+
+// The picture the panel shows until a preview takes its place, as the build
+// stored its pixels; a null pixmap if they are not there whole.
+QPixmap startPicture();
 
 // Where the main window's controls go and in which fonts: the stored layout
 // at its stored size, stretched or shrunk as anchors would for any other.

@@ -1991,7 +1991,7 @@ void TestUnit1::longFolderPath()
 
 void TestUnit1::previewFollowsTheCursor()
 {
-    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     makeForm();
     QCOMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
     scanPreviewShoot();
@@ -2067,7 +2067,7 @@ void TestUnit1::previewFollowsTheCursor()
 
 void TestUnit1::previewFollowsTheMouse()
 {
-    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     scanPreviewShoot();
     auto *memo = child<QPlainTextEdit>("Memo_del");
     moveCursorToLine(1); // B: no preview
@@ -2142,7 +2142,7 @@ void TestUnit1::panelNamesItsLine()
 // After a removal the panel never shows a file that went to the trash.
 void TestUnit1::panelAfterARemoval()
 {
-    const QImage stored = QImage(":/images/Image1.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     scanPreviewShoot();
     auto *memo = child<QPlainTextEdit>("Memo_del");
     memo->setPlainText("A.CR2\nX.CR2");
