@@ -89,6 +89,10 @@ Rgb rgb(const QColor &colour)
     return {colour.red(), colour.green(), colour.blue()};
 }
 
+// How far from a face's sides its middle column stays when it is drawn to
+// be read: well clear of any style's border and rounded corners.
+constexpr int FaceEdgeRoom = 24;
+
 // The colours the style paints a button's face in behind its caption, at
 // rest, focused and pressed: Fusion's gradient, for one, runs lighter than
 // the palette's Button colour at the top and darker at the bottom.
@@ -96,6 +100,10 @@ QList<Rgb> faceColours(QPushButton *button, const QPalette &palette, QPalette::C
 {
     QStyleOptionButton option;
     option.initFrom(button);
+    // Only the face's middle column is read: drawn as wide as it takes to
+    // keep that column clear of the edges and corners, not as wide as the
+    // button, each state costs a small raster instead of a whole button's.
+    option.rect.setWidth(qMin(option.rect.width(), 2 * FaceEdgeRoom + 1));
     option.palette = palette;
     option.palette.setCurrentColorGroup(group);
     option.state.setFlag(QStyle::State_Enabled, group != QPalette::Disabled);
