@@ -6,7 +6,6 @@
 
 #include <QColorSpace>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -34,29 +34,24 @@ const QStringList HeitiFamilies{QStringLiteral("黑体"), QStringLiteral("SimHei
                                 QStringLiteral("WenQuanYi Micro Hei"),
                                 QStringLiteral("Noto Sans CJK SC")};
 
-// The families from the one the font database matches on: Qt tries a
-// family it does not have before the next in the list, and each miss asks
-// fontconfig for that family's fallbacks, once more for every script laid
-// out in the font (the Chinese text has its own). Dropped, the fonts drawn
-// are the same. Where none of them is installed, the list stays as given.
-// `font` is one the window shows, so that matching loads no font of its own.
-QStringList matchedFamilies(const QFont &font)
+// The families from the first the font database has: Qt tries a family it
+// does not have before the next in the list, and each miss asks fontconfig
+// for that family's fallbacks, once more for every script laid out in the
+// font (the Chinese text has its own). Behind it, only those installed: a
+// font of a single family asks fontconfig for its fallbacks only once a
+// glyph is missing from it. Dropped, the fonts drawn are the same. Where
+// none of them is installed, the list stays as given. Looked up by name, as
+// the database matches a family, so that no font is loaded to find out.
+QStringList matchedFamilies(const QStringList &families, const QStringList &installed)
 {
-    const QStringList families = font.families();
-    const QString matched = QFontInfo(font).family();
-    qsizetype first = 0;
-    while (first < families.size() && families[first].compare(matched, Qt::CaseInsensitive) != 0)
-        ++first;
-    if (first == families.size())
+    auto isInstalled = [&installed](const QString &family) {
+        return installed.contains(family, Qt::CaseInsensitive);
+    };
+    const auto first = std::find_if(families.begin(), families.end(), isInstalled);
+    if (first == families.end())
         return families;
-    // Behind it, only those installed: a font of a single family asks
-    // fontconfig for its fallbacks only once a glyph is missing from it.
-    const QStringList installed = QFontDatabase::families();
-    QStringList kept{families[first]};
-    for (qsizetype i = first + 1; i < families.size(); ++i) {
-        if (installed.contains(families[i], Qt::CaseInsensitive))
-            kept.append(families[i]);
-    }
+    QStringList kept;
+    std::copy_if(first, families.end(), std::back_inserter(kept), isInstalled);
     return kept;
 }
 
@@ -192,10 +187,11 @@ WindowLayout::~WindowLayout() = default;
 
 void WindowLayout::applyFonts()
 {
-    const QStringList tahoma = matchedFamilies(windowFont(TahomaFamilies, -11));
+    const QStringList installed = QFontDatabase::families();
+    const QStringList tahoma = matchedFamilies(TahomaFamilies, installed);
     QFont buttons = windowFont(HeitiFamilies, -27, true);
     buttons.setStyleStrategy(QFont::PreferAntialias);
-    const QStringList heiti = matchedFamilies(buttons);
+    const QStringList heiti = matchedFamilies(HeitiFamilies, installed);
     const QFont tahoma11 = windowFont(tahoma, -11);
     buttons.setFamilies(heiti);
 
