@@ -125,7 +125,9 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 # And no warning from lintian on the whole; what it says is shown either way.
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+# Its temporary files go where ours do: lintian leaves an "mldbm-elf-*" behind.
+mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 grep -v "running with root privileges" "$work/lintian.log"
 [ $lintian_status -eq 0 ] || fail "lintian found errors or warnings"
