@@ -623,6 +623,10 @@ void TForm1::scanShownFolder()
     m_armedAfterScan = ui->Button2->isEnabled();
     ui->Button2->setEnabled(false);
     m_controller->startScan(jpgFolder(), FileType);
+    // The window has nothing to do while the folder is read. The status the
+    // scan ends with is the first Chinese in the status's size, and loads
+    // two fonts: loaded now, they do not hold up the list when it comes.
+    m_layout.measureStatus(scanStatus(0, FileType, true, {}, false, false));
 }
 
 void TForm1::scanEnded()

@@ -328,6 +328,14 @@ QString WindowLayout::fittingStatus(const QStringList &texts) const
     return texts.isEmpty() ? QString() : texts.last();
 }
 
+void WindowLayout::measureStatus(const QString &text) const
+{
+    QString lines = text;
+    lines.replace(u'\r', u'\n');
+    QFontMetrics(m_ui.Label1->font())
+        .boundingRect(QRect(0, 0, m_ui.Label1->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, lines);
+}
+
 void WindowLayout::fitTypeBox()
 {
     // Any token (up to eight letters) shows whole: where the stored box's

@@ -69,6 +69,9 @@ public:
     // The first of `texts` (each shorter than the one before) whose lines all
     // fit the status's room above the instructions; else the last.
     QString fittingStatus(const QStringList &texts) const;
+    // Lays `text` out as the status would show it, showing nothing: the fonts
+    // it needs are loaded then, not when it is shown.
+    void measureStatus(const QString &text) const;
     void fitTypeBox();
     // The picture's panel at its size as shown, the picture filling it.
     void fillPicturePanel();
