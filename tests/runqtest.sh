@@ -9,7 +9,14 @@ set -uo pipefail
 preload=${LD_PRELOAD:-}
 unset LD_PRELOAD
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+# Where no session gives a runtime folder, Qt makes one under TMPDIR and leaves
+# it there: each test has its own, made private as Qt wants it, and removed.
+runtime=
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    runtime=$(mktemp -d)
+    export XDG_RUNTIME_DIR=$runtime
+fi
+trap 'rm -f "$output"; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
 if [ -n "$preload" ]; then
     LD_PRELOAD=$preload "$@" 2>&1 | tee "$output"
 else

@@ -37,6 +37,10 @@ fail() {
     exit 1
 }
 mkdir -p "$work/home" "$work/bin"
+# The session's runtime folder is the test's own too: Qt would make one under
+# TMPDIR and leave it, and a real session's (its bus) is not the test's.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 cp "$program" "$work/bin/Vantorel"
 
 start_x() {

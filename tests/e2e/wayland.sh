@@ -22,7 +22,7 @@ fi
 
 entry=$(basename "$desktop" .desktop)
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 socket=wayland-vantorel-$$
 weston --backend=headless-backend.so --socket="$socket" --width=1920 --height=1080 --idle-time=0 \
     >"$work/weston.log" 2>&1 &

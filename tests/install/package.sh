@@ -142,6 +142,9 @@ done
 
 # An ordinary user, with a home of its own: /usr/bin is not theirs to write.
 chmod 755 "$work"
+# A TMPDIR of root's own (0700) keeps nobody out of the extracted package.
+runuser -u nobody -- test -x "$root/usr/bin/Vantorel" ||
+    { echo "SKIP: nobody cannot reach $work (TMPDIR is not open to other users)"; exit 77; }
 home=$work/home
 mkdir -p "$home" && chown nobody "$home"
 runuser -u nobody -- env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" \
