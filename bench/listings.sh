@@ -9,7 +9,8 @@
 #       calls of the scan and of `ls -f` of the same folders beside it
 #   card_scan_vs_listing_warm / _cold: the scan of CARD_PAIRS pairs beside each
 #       other on the card, in process, against a bare readdir of the folder
-#       in process (what `ls -f` does), medians of five
+#       in process (what `ls -f` does), by turns: the ratio of the medians of
+#       nine, then of the minimums (`min`), which the target is held to
 #   card_window_scan_vs_listing_warm / _cold: the same for 删了哦 in the real
 #       window (offscreen), from the press; it has shown the folder first, as
 #       a user's has, and cold, the caches are emptied again after that
@@ -17,6 +18,9 @@ set -euo pipefail
 bench=$(realpath "$1")
 pairs=${2:-3000}
 card_pairs=${3:-3000}
+# Turns of the card's figures: each a few milliseconds against the card
+# server's and the machine's moods, so more of them than elsewhere.
+card_turns=${VANTOREL_CARD_TURNS:-9}
 data=$(mktemp -d /tmp/vantorel-listings.XXXXXX)
 server=
 cleanup() {
@@ -111,7 +115,7 @@ card_figures() {
     mkdir -p "$data/warmup/RAW"
     printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/warmup" >"$data/warmup.ini"
     for temperature in warm cold; do
-        for turn in 1 2 3 4 5; do
+        for turn in $(seq "$card_turns"); do
             whats=(listing scan window_scan)
             [ $((turn % 2)) = 1 ] || whats=(window_scan scan listing)
             for what in "${whats[@]}"; do
@@ -137,10 +141,13 @@ card_figures() {
             done
         done
         m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
+        least() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | sort -g | head -n 1; }
+        ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
         for what in scan window_scan; do
-            echo "card_${what}_vs_listing_$temperature: $(awk -v a="$(m "$what$temperature")" \
-                -v b="$(m "listing$temperature")" 'BEGIN {printf "%.2f\n", a / b}')   (ms:" \
-                "${what/_/ } ${raw[$what$temperature]% }; listing ${raw[listing$temperature]% })"
+            echo "card_${what}_vs_listing_$temperature:" \
+                "$(ratio "$(m "$what$temperature")" "$(m "listing$temperature")")" \
+                "  (min $(ratio "$(least "$what$temperature")" "$(least "listing$temperature")");" \
+                "ms: ${what/_/ } ${raw[$what$temperature]% }; listing ${raw[listing$temperature]% })"
         done
     done
 }
