@@ -145,9 +145,11 @@ chmod 755 "$work"
 # A TMPDIR of root's own (0700) keeps nobody out of the extracted package.
 runuser -u nobody -- test -x "$root/usr/bin/Vantorel" ||
     { echo "SKIP: nobody cannot reach $work (TMPDIR is not open to other users)"; exit 77; }
-home=$work/home
+home=$work/home runtime=$work/runtime
 mkdir -p "$home" && chown nobody "$home"
-runuser -u nobody -- env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" \
+# Its runtime folder too: without one, Qt makes one under TMPDIR and leaves it.
+mkdir -m 700 "$runtime" && chown nobody "$runtime"
+runuser -u nobody -- env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" \
     QT_QPA_PLATFORM=offscreen "$root/usr/bin/Vantorel" >"$work/app.log" 2>&1 &
 app_pid=$!
 settings=$home/.config/Vantorel/Vantorel.ini
