@@ -40,6 +40,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 value() { awk -v k="$1:" '$1 == k {print $2}'; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+least() { sort -g | head -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
 
 # JPG_FOLDER RAW_FOLDER: PAIRS RAW files, three of four with a JPG twin,
 # numbered with `digits` digits (5 unless set).
@@ -141,12 +143,11 @@ card_figures() {
             done
         done
         m() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | median; }
-        least() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | sort -g | head -n 1; }
-        ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
+        lm() { echo "${raw[$1]}" | tr ' ' '\n' | grep . | least; }
         for what in scan window_scan; do
             echo "card_${what}_vs_listing_$temperature:" \
                 "$(ratio "$(m "$what$temperature")" "$(m "listing$temperature")")" \
-                "  (min $(ratio "$(least "$what$temperature")" "$(least "listing$temperature")");" \
+                "  (min $(ratio "$(lm "$what$temperature")" "$(lm "listing$temperature")");" \
                 "ms: ${what/_/ } ${raw[$what$temperature]% }; listing ${raw[listing$temperature]% })"
         done
     done

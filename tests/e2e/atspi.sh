@@ -15,10 +15,8 @@ atspi_launcher=/usr/libexec/at-spi-bus-launcher
 atspi_pid=
 stop_atspi() { [ -n "$atspi_pid" ] && kill "$atspi_pid" 2>/dev/null; }
 start_atspi() {
-    # The bus's socket goes in the runtime folder, else in ~/.cache/at-spi:
-    # one of the test's own, never the real home's, nor another run's.
-    export XDG_RUNTIME_DIR=$work/runtime
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    # The bus's socket goes in the runtime folder lib.sh made (else in
+    # ~/.cache/at-spi): the test's own, never the real home's, nor another run's.
     "$atspi_launcher" --launch-immediately >"$work/atspi.log" 2>&1 &
     atspi_pid=$!
     before_wait=stop_atspi

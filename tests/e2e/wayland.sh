@@ -21,8 +21,7 @@ fi
 . "$(dirname "$0")/lib.sh"
 
 entry=$(basename "$desktop" .desktop)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# The compositor's socket goes in the runtime folder lib.sh made.
 socket=wayland-vantorel-$$
 weston --backend=headless-backend.so --socket="$socket" --width=1920 --height=1080 --idle-time=0 \
     >"$work/weston.log" 2>&1 &
