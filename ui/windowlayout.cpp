@@ -192,24 +192,27 @@ void WindowLayout::applyFonts()
     QFont buttons = windowFont(HeitiFamilies, -27, true);
     buttons.setStyleStrategy(QFont::PreferAntialias);
     const QStringList heiti = matchedFamilies(HeitiFamilies, installed);
-    const QFont tahoma11 = windowFont(tahoma, -11);
     buttons.setFamilies(heiti);
 
-    m_window->setFont(tahoma11);
     m_ui.Label2->setFont(windowFont(tahoma, -16));
     m_ui.Label1->setFont(windowFont(tahoma, -21));
     const QFont heiti20 = windowFont(heiti, 20, false, buttons);
     for (QWidget *label : {m_ui.Label3, m_ui.Label4, m_ui.Label5})
         label->setFont(heiti20);
+    const QFont files17 = windowFont(tahoma, -17);
     for (QWidget *files : {static_cast<QWidget *>(m_ui.DriveComboBox1),
                            static_cast<QWidget *>(m_ui.DirectoryListBox1),
                            static_cast<QWidget *>(m_ui.FileListBox1)})
-        files->setFont(windowFont(tahoma, -17));
+        files->setFont(files17);
     for (QWidget *button : {m_ui.Button1, m_ui.Button2})
         button->setFont(buttons);
     applyTextColours();
     m_ui.Panel1->setFont(windowFont(tahoma, -15));
-    m_ui.Memo_del->setFont(windowFont(tahoma, 17, false, tahoma11));
+    m_ui.Memo_del->setFont(windowFont(tahoma, 17, false, files17));
+    // Last: set first, it would pass through every control on its way to
+    // the fonts above, each laying out its text once more in a size it never
+    // shows. Nothing shown at the start is in it, so it loads no font then.
+    m_window->setFont(windowFont(tahoma, -11));
 }
 
 void WindowLayout::applyTextColours()
