@@ -114,16 +114,36 @@ private:
     std::unique_ptr<QHash<QByteArrayView, quint64>> m_inodeByName; // made on first need
 };
 
+// The file `name` of the folder open as `folderFd` as lstat sees it: 0, or
+// the errno. Where a file system makes up inode numbers (a card), the kernel
+// may forget a file between two calls and give it another number: read by
+// name just after this look, it would seem to be another file. Held open
+// (O_PATH: nothing read, nothing opened on the card's server) from the look
+// until what is read of it after, it keeps its number, so that a different
+// number still means a different file.
+int statHeld(int folderFd, const QByteArray &name, const FileSystemRules &rules, struct stat *st,
+             UniqueFd *held)
+{
+    if (rules.lastingInodes || !held)
+        return fstatat(folderFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    const int fd = openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    *held = UniqueFd(fd);
+    return fstat(fd, st) == 0 ? 0 : errno;
+}
+
 // One look at the file `name` of the scanned RAW folder open as `folderFd`,
 // changing nothing. `seen` is what the looks behind the list found under
-// that name, where they looked.
+// that name, where they looked. `held`, where given, keeps the file looked
+// at for what is read of it next (see statHeld).
 FileLook lookAt(int folderFd, const ShootScan &scan, const QByteArray &name,
-                const FileLook *seen = nullptr)
+                const FileLook *seen = nullptr, UniqueFd *held = nullptr)
 {
     FileLook look;
     struct stat st;
-    if (fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        look.error = errno;
+    if (const int error = statHeld(folderFd, name, scan.raw.rules, &st, held); error != 0) {
+        look.error = error;
         return look;
     }
     const FileIdentity identity = identityOf(st);
@@ -450,7 +470,8 @@ void RemovalRequest::check(qsizetype from)
     forEachShared(toLook.size(), [&](qsizetype k) {
         RemovalItem &item = items[toLook[k]];
         const FileLook *seen = m_looks ? m_looks->lookedAt(item.entry) : nullptr;
-        FileLook look = lookAt(m_folderFd.get(), m_scan, nameOf(item), seen);
+        UniqueFd held;
+        FileLook look = lookAt(m_folderFd.get(), m_scan, nameOf(item), seen, &held);
         look.origin = originOf(item, look);
         take(item, look);
     });
@@ -555,8 +576,10 @@ bool RemovalRequest::moveOne(RemovalItem &item)
     // The last look: a file swapped since the check is not the one agreed to.
     struct stat st;
     const QByteArray name = nameOf(item);
-    if (fstatat(m_folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        item.failure = lookFailed(errno, joinedPath(m_scan.raw.path, name));
+    UniqueFd held;
+    if (const int error = statHeld(m_folderFd.get(), name, m_scan.raw.rules, &st, &held);
+        error != 0) {
+        item.failure = lookFailed(error, joinedPath(m_scan.raw.path, name));
         return false;
     }
     if (!isSameFile(item.checked, identityOf(st), m_scan.raw.rules) ||
@@ -580,6 +603,9 @@ bool RemovalRequest::moveOne(RemovalItem &item)
             return false;
         }
     }
+    // Moved by its name, as any file: held while open, a card's server could
+    // keep a hidden copy where the move is a copy and a delete.
+    held.reset();
     if (m_journal) {
         m_going.seq = qint32(&item - m_items.data());
         m_going.of = item.sidecarOf;
@@ -815,7 +841,8 @@ void ListedLooks::look()
             const qsizetype entry = entries[line];
             const QByteArray name = scanned.names.at(entry).toByteArray();
             FileLook &look = looks[line];
-            look = lookAt(fd, scan, name);
+            UniqueFd held;
+            look = lookAt(fd, scan, name, nullptr, &held);
             if (look.error == 0 && look.problem == Problem::None) {
                 qint64 read = 0;
                 look.origin = readShotOrigin(fd, name, look.identity, &read);

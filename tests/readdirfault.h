@@ -67,3 +67,29 @@ private:
         return reinterpret_cast<Listings>(dlsym(RTLD_DEFAULT, "vantorel_readdir_listings"));
     }
 };
+
+// The kernel made to forget the files of a folder just before each is opened
+// (by a name within the folder open), for as long as this lives; through the
+// preloaded injector. Takes effect only where the caches can be dropped (root).
+class ForgetBeforeOpen
+{
+public:
+    explicit ForgetBeforeOpen(const QString &folder)
+    {
+        char resolved[4096];
+        const QByteArray path = QFile::encodeName(folder);
+        set()(realpath(path.constData(), resolved) ? resolved : path.constData());
+    }
+    ~ForgetBeforeOpen() { set()(nullptr); }
+    ForgetBeforeOpen(const ForgetBeforeOpen &) = delete;
+    ForgetBeforeOpen &operator=(const ForgetBeforeOpen &) = delete;
+
+    static bool available() { return set() != nullptr; }
+
+private:
+    using Setter = void (*)(const char *);
+    static Setter set()
+    {
+        return reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "vantorel_forget_before_open_set"));
+    }
+};

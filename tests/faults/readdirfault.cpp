@@ -14,14 +14,24 @@
 // vantorel_readdir_count_start() and reads it with vantorel_readdir_listings();
 // a program outside it writes the counts ("listings<TAB>folder" lines) at its
 // end to the file VANTOREL_READDIR_COUNT_TO names.
+//
+// And it makes the kernel forget a folder's files just before each is
+// opened, as memory pressure may between any two calls: where a test inside
+// the process names the folder with vantorel_forget_before_open_set(), each
+// open of a file in it (by a name relative to the folder open, not a folder,
+// not O_PATH) first drops the kernel's dentries and inodes (root only). On a
+// card, a file forgotten comes back with another inode number.
+#include <atomic>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern "C" {
@@ -285,6 +295,78 @@ int closedir(DIR *dir)
         real = reinterpret_cast<int (*)(DIR *)>(dlsym(RTLD_NEXT, "closedir"));
     forget(dir);
     return real(dir);
+}
+
+static char forgetIn[4096];
+static std::atomic<bool> forgetting{false};
+
+// Turns the forgetting on for `folder` (its full path without links); a null
+// or empty folder turns it off.
+__attribute__((visibility("default"))) void vantorel_forget_before_open_set(const char *folder)
+{
+    pthread_mutex_lock(&lock);
+    snprintf(forgetIn, sizeof forgetIn, "%s", folder ? folder : "");
+    forgetting = forgetIn[0] != '\0';
+    pthread_mutex_unlock(&lock);
+}
+
+static void forgetBeforeOpen(int folderFd, const char *name, int flags)
+{
+    if (!forgetting || (flags & (O_PATH | O_DIRECTORY)) || !name || strchr(name, '/'))
+        return;
+    const int saved = errno;
+    char link[64], path[4096], wanted[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folderFd);
+    const ssize_t n = folderFd >= 0 ? readlink(link, path, sizeof path - 1) : -1;
+    path[n > 0 ? n : 0] = '\0';
+    pthread_mutex_lock(&lock);
+    snprintf(wanted, sizeof wanted, "%s", forgetIn);
+    pthread_mutex_unlock(&lock);
+    if (n > 0 && strcmp(path, wanted) == 0) {
+        // Not through openat: that is this very function.
+        const int fd =
+            int(syscall(SYS_openat, AT_FDCWD, "/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC));
+        if (fd >= 0) {
+            if (write(fd, "2", 1) != 1) {
+                // not root: nothing forgotten, the test finds that out itself
+            }
+            close(fd);
+        }
+    }
+    errno = saved;
+}
+
+static int modeOf(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
+#define VANTOREL_OPENAT(symbol)                                                                    \
+    int symbol(int folderFd, const char *name, int flags, ...)                                     \
+    {                                                                                              \
+        static int (*real)(int, const char *, int, ...);                                           \
+        if (!real)                                                                                 \
+            real =                                                                                 \
+                reinterpret_cast<int (*)(int, const char *, int, ...)>(dlsym(RTLD_NEXT, #symbol)); \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        const int mode = modeOf(flags, args);                                                      \
+        va_end(args);                                                                              \
+        forgetBeforeOpen(folderFd, name, flags);                                                   \
+        return real(folderFd, name, flags, mode);                                                  \
+    }
+VANTOREL_OPENAT(openat)
+VANTOREL_OPENAT(openat64)
+#undef VANTOREL_OPENAT
+
+// Where the build fortifies its calls, they come here.
+int __openat_2(int folderFd, const char *name, int flags)
+{
+    static int (*real)(int, const char *, int);
+    if (!real)
+        real = reinterpret_cast<int (*)(int, const char *, int)>(dlsym(RTLD_NEXT, "__openat_2"));
+    forgetBeforeOpen(folderFd, name, flags);
+    return real(folderFd, name, flags);
 }
 
 } // extern "C"

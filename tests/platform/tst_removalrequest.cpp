@@ -78,6 +78,8 @@ private slots:
     void partialListingMovesNothing();
     void shotWithoutAJpg_data();
     void shotWithoutAJpg();
+    void shotWithoutAJpgOnACardThatForgets_data();
+    void shotWithoutAJpgOnACardThatForgets();
     void rewrittenInPlaceAfterTheQuestion_data();
     void rewrittenInPlaceAfterTheQuestion();
 
@@ -1084,6 +1086,73 @@ void TestRemovalRequest::shotWithoutAJpg()
         QCOMPARE(request.items()[i].failure.problem == Problem::ShotRawOnly, kept);
         QCOMPARE(QFile::exists(raw + '/' + request.lineOf(i)), kept);
     }
+}
+
+void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets_data()
+{
+    QTest::addColumn<bool>("looks"); // the looks behind the list ran first
+    QTest::newRow("read at the click") << false;
+    QTest::newRow("from the looks") << true;
+}
+
+// On a FAT card through FUSE, the kernel forgets each file just before it is
+// opened to read how it was shot, and forgets them all once more between the
+// question and the moves: each comes back with another inode number every
+// time. Still B (shot with a JPG, culled) goes and C (shot alone) is kept, as
+// asked: a file read just after it was looked at is the one looked at.
+void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets()
+{
+    QFETCH(bool, looks);
+    if (!ForgetBeforeOpen::available())
+        QSKIP("the fault injector is not preloaded (run through CTest)");
+    QFile dropCaches("/proc/sys/vm/drop_caches");
+    if (!dropCaches.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("the kernel's caches cannot be dropped here (not root)");
+    const QByteArray cr3 = readAll(QFINDTESTDATA("data/Canon-R6-pruned.CR3"));
+    const QByteArray withJpg = withCanonRecordMode(cr3, 13);
+    QVERIFY(!withJpg.isEmpty());
+    const QString base = QDir(m_dir->path()).canonicalPath();
+    FuseFatCard card;
+    if (const QString why = card.mount(base + "/card.img", base + "/card", 16, "EOS_DIGITAL");
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString shoot = base + "/card/DCIM/100CANON";
+    QVERIFY(QDir().mkpath(shoot));
+    writeAll(shoot + "/A.JPG", "twin");
+    writeAll(shoot + "/A.CR3", withJpg);
+    writeAll(shoot + "/B.CR3", withJpg);
+    writeAll(shoot + "/C.CR3", cr3);
+    setTime(shoot, time(nullptr) - 60);
+    const auto scan = std::make_shared<ShootScan>(scanShoot(shoot, "CR3"));
+    QVERIFY(!scan->raw.rules.lastingInodes);
+    QCOMPARE(shownNames(scan->pendingLines), (QStringList{"B.CR3", "C.CR3"}));
+
+    const ForgetBeforeOpen forgetting(shoot);
+    RemovalRequest request(*scan);
+    if (looks) {
+        const auto listed = std::make_shared<ListedLooks>(scan);
+        listed->run();
+        QVERIFY(listed->noted());
+        QList<int> origins;
+        for (const FileLook &look : listed->notes())
+            origins.append(int(look.origin));
+        QCOMPARE(origins, (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly)}));
+        request.useLooks(listed);
+    }
+    request.plan({"B.CR3", "C.CR3"});
+    QCOMPARE(request.summary().fileCount, 2);
+    QCOMPARE(request.summary().rawOnlyCount, 1);
+    QVERIFY(request.items()[1].rawOnly);
+    request.keepRawOnly();
+    QCOMPARE(dropCaches.write("2"), 1);
+    QVERIFY(request.execute([](int, int) { return true; }));
+    QVERIFY2(request.items()[0].moved,
+             qPrintable(QString::number(int(request.items()[0].failure.problem))));
+    QCOMPARE(request.items()[1].failure.problem, Problem::ShotRawOnly);
+    QCOMPARE(
+        QDir(base + "/card/.Trash-" + QString::number(getuid()) + "/files").entryList(QDir::Files),
+        QStringList{"B.CR3"});
+    QVERIFY(QFile::exists(shoot + "/C.CR3"));
 }
 
 void TestRemovalRequest::rewrittenInPlaceAfterTheQuestion_data()
