@@ -525,17 +525,18 @@ int main(int argc, char *argv[])
             double askedMs = -1;
             double askedRssMb = -1;
             int files = 0;
-            RemovalAnswer confirmRemoval(const RemovalSummary &summary) override
+            void confirmRemoval(const RemovalSummary &summary,
+                                std::function<void(RemovalAnswer)> answered) override
             {
                 askedMs = ms(*timer);
                 askedRssMb = residentMb();
                 files = summary.fileCount;
-                return RemovalAnswer::No;
+                answered(RemovalAnswer::No);
             }
             void progress(int, int, bool) override {}
             void stopping() override {}
             void progressEnded() override {}
-            void reportNotMoved(int, const QList<NotMoved> &) override {}
+            void reportNotMoved(int, const QList<NotMoved> &, std::function<void()>) override {}
             void reportUndo(const UndoReport &) override {}
         } refuse;
         QElapsedTimer timer;

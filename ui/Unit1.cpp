@@ -274,7 +274,8 @@ void TForm1::wireController()
     });
     connect(jobs, &ShootController::confirmationNeeded, this,
             [this](const RemovalSummary &summary) {
-                m_controller->answer(m_dialogs->confirmRemoval(summary));
+                m_dialogs->confirmRemoval(
+                    summary, [this](RemovalAnswer answer) { m_controller->answer(answer); });
             });
     m_dialogs->onCancel = [this] { m_controller->stop(); };
     connect(jobs, &ShootController::moving, this, [this](int done, int total, bool answering) {
@@ -846,9 +847,10 @@ void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
     m_removalTold = result.moved > 0;
     refocusAfter(ui->Button2);
     // The list and the status are up to date behind the report.
-    m_dialogs->reportNotMoved(result.moved, after.notMoved);
-    if (m_closeWhenMoved)
-        close();
+    // Closed during the moves, the window goes once the report is read.
+    m_dialogs->reportNotMoved(result.moved, after.notMoved,
+                              m_closeWhenMoved ? std::function<void()>([this] { close(); })
+                                               : std::function<void()>());
 }
 
 void TForm1::undoRemoval()

@@ -13,13 +13,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 void MessageBoxErrorReporter::showError(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantorel"), message, QMessageBox::Ok,
-                    m_window);
-    box.setTextFormat(Qt::PlainText); // it may name a file, a folder or a typed type
-    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
-    box.exec();
+    m_waiting.append(message);
+    if (!m_showing)
+        showNext();
+}
+
+void MessageBoxErrorReporter::showNext()
+{
+    if (m_waiting.isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Vantorel"),
+                                m_waiting.takeFirst(), QMessageBox::Ok, m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText); // it may name a file, a folder or a typed type
+    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
+    m_showing = true;
+    // The box goes with the window: a reporter gone before it is never called.
+    QObject::connect(box, &QDialog::finished, box, [this] {
+        m_showing = false;
+        showNext();
+    });
+    box->open();
 }
 
 QtRemovalDialogs::~QtRemovalDialogs()
@@ -27,33 +45,40 @@ QtRemovalDialogs::~QtRemovalDialogs()
     delete m_progress;
 }
 
-RemovalAnswer QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary)
+void QtRemovalDialogs::confirmRemoval(const RemovalSummary &summary,
+                                      std::function<void(RemovalAnswer)> answered)
 {
     const bool culled = summary.fileCount > summary.rawOnlyCount;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
-                    culled ? QMessageBox::Yes | QMessageBox::No : QMessageBox::No, m_window);
-    box.setTextFormat(Qt::PlainText); // it names trash folders
+    auto *box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Vantorel"), confirmationText(summary),
+        culled ? QMessageBox::Yes | QMessageBox::No : QMessageBox::No, m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText); // it names trash folders
     if (culled)
-        box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Vantorel", "是"));
-    box.button(QMessageBox::No)
+        box->button(QMessageBox::Yes)->setText(QCoreApplication::translate("Vantorel", "是"));
+    box->button(QMessageBox::No)
         ->setText(culled ? QCoreApplication::translate("Vantorel", "否")
                          : QCoreApplication::translate("Vantorel", "否，都保留"));
     // The files shot without a JPG go only by a button of their own, never by Enter.
     QPushButton *alsoRawOnly = nullptr;
     if (summary.rawOnlyCount > 0)
         alsoRawOnly =
-            box.addButton(alsoRawOnlyCaption(summary.rawOnlyCount), QMessageBox::DestructiveRole);
+            box->addButton(alsoRawOnlyCaption(summary.rawOnlyCount), QMessageBox::DestructiveRole);
     // Where every file looks orphaned, a wrong folder is the likely cause: Enter says no.
     // So does a file typed in whose JPG is still there.
-    box.setDefaultButton(!culled || summary.noTwinPictures || summary.withTwin > 0
-                             ? QMessageBox::No
-                             : QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
-    if (alsoRawOnly && box.clickedButton() == alsoRawOnly)
-        return RemovalAnswer::AlsoRawOnly;
-    return box.clickedButton() == box.button(QMessageBox::Yes) && culled ? RemovalAnswer::Yes
-                                                                         : RemovalAnswer::No;
+    box->setDefaultButton(!culled || summary.noTwinPictures || summary.withTwin > 0
+                              ? QMessageBox::No
+                              : QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    QObject::connect(box, &QDialog::finished, box, [box, alsoRawOnly, culled, answered] {
+        if (alsoRawOnly && box->clickedButton() == alsoRawOnly)
+            answered(RemovalAnswer::AlsoRawOnly);
+        else if (culled && box->clickedButton() == box->button(QMessageBox::Yes))
+            answered(RemovalAnswer::Yes);
+        else
+            answered(RemovalAnswer::No);
+    });
+    box->open();
 }
 
 namespace
@@ -126,11 +151,13 @@ namespace
 
 // A heading, and a list below it where there is one. Every file is named,
 // however many: a scrolling list, not a message box that grows past the screen.
-void showReport(QWidget *window, const QString &headingText, const QString &listText)
+void showReport(QWidget *window, const QString &headingText, const QString &listText,
+                std::function<void()> closed = {})
 {
-    QDialog dialog(window);
-    dialog.setWindowTitle(QStringLiteral("Vantorel"));
-    auto *layout = new QVBoxLayout(&dialog);
+    auto *dialog = new QDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Vantorel"));
+    auto *layout = new QVBoxLayout(dialog);
     auto *heading = new QLabel(headingText);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
@@ -148,21 +175,28 @@ void showReport(QWidget *window, const QString &headingText, const QString &list
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("Vantorel", "确定"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    dialog.setSizeGripEnabled(true);
+    dialog->setSizeGripEnabled(true);
     if (!listText.isEmpty())
-        dialog.resize(640, 360);
-    dialog.exec();
+        dialog->resize(640, 360);
+    if (closed)
+        QObject::connect(dialog, &QDialog::finished, dialog, [closed] { closed(); });
+    dialog->open();
 }
 
 } // namespace
 
-void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved)
+void QtRemovalDialogs::reportNotMoved(int moved, const QList<NotMoved> &notMoved,
+                                      std::function<void()> closed)
 {
-    if (notMoved.isEmpty())
+    if (notMoved.isEmpty()) {
+        if (closed)
+            closed();
         return;
-    showReport(m_window, notMovedHeading(moved, int(notMoved.size())), notMovedList(notMoved));
+    }
+    showReport(m_window, notMovedHeading(moved, int(notMoved.size())), notMovedList(notMoved),
+               std::move(closed));
 }
 
 void QtRemovalDialogs::reportUndo(const UndoReport &report)

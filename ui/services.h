@@ -13,7 +13,9 @@
 class QWidget;
 
 // How the window shows a failure: one message box titled "Vantorel". Tests
-// put a recorder in its place.
+// put a recorder in its place. Every dialog here is shown and left to the
+// window's own event loop: a call returns at once, and what the user
+// answers comes back by a function given to it.
 class ErrorReporter
 {
 public:
@@ -34,7 +36,9 @@ class RemovalDialogs
 {
 public:
     virtual ~RemovalDialogs() = default;
-    virtual RemovalAnswer confirmRemoval(const RemovalSummary &summary) = 0;
+    // `answered` is called once, with what the user answered.
+    virtual void confirmRemoval(const RemovalSummary &summary,
+                                std::function<void(RemovalAnswer)> answered) = 0;
     // While the files move, as they go; `answering` is false while the volume
     // has not answered for seconds. The dialog calls onCancel when the user
     // stops the moves.
@@ -44,8 +48,11 @@ public:
     virtual void stopping() = 0;
     // The moves are over (or never began).
     virtual void progressEnded() = 0;
-    // After the moves: how many files went to the trash, then what stayed and why.
-    virtual void reportNotMoved(int moved, const QList<NotMoved> &notMoved) = 0;
+    // After the moves: how many files went to the trash, then what stayed and
+    // why. `closed`, where given, is called once the report is closed (at
+    // once where nothing stayed).
+    virtual void reportNotMoved(int moved, const QList<NotMoved> &notMoved,
+                                std::function<void()> closed) = 0;
     // After an undo: what came back, and what did not and why.
     virtual void reportUndo(const UndoReport &report) = 0;
 
@@ -60,7 +67,12 @@ public:
     void showError(const QString &message) override;
 
 private:
+    void showNext();
+
     QWidget *m_window;
+    // One box at a time, in the order the failures came.
+    QStringList m_waiting;
+    bool m_showing = false;
 };
 
 class QProgressDialog;
@@ -70,11 +82,13 @@ class QtRemovalDialogs : public RemovalDialogs
 public:
     explicit QtRemovalDialogs(QWidget *window) : m_window(window) {}
     ~QtRemovalDialogs() override;
-    RemovalAnswer confirmRemoval(const RemovalSummary &summary) override;
+    void confirmRemoval(const RemovalSummary &summary,
+                        std::function<void(RemovalAnswer)> answered) override;
     void progress(int done, int total, bool answering) override;
     void stopping() override;
     void progressEnded() override;
-    void reportNotMoved(int moved, const QList<NotMoved> &notMoved) override;
+    void reportNotMoved(int moved, const QList<NotMoved> &notMoved,
+                        std::function<void()> closed) override;
     void reportUndo(const UndoReport &report) override;
 
 private:

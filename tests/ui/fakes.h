@@ -18,14 +18,15 @@ public:
 class ScriptedDialogs : public RemovalDialogs
 {
 public:
-    RemovalAnswer confirmRemoval(const RemovalSummary &summary) override
+    void confirmRemoval(const RemovalSummary &summary,
+                        std::function<void(RemovalAnswer)> answered) override
     {
         summaries.append(summary);
         if (whileAsked)
             whileAsked();
-        return !answer       ? RemovalAnswer::No
-               : alsoRawOnly ? RemovalAnswer::AlsoRawOnly
-                             : RemovalAnswer::Yes;
+        answered(!answer       ? RemovalAnswer::No
+                 : alsoRawOnly ? RemovalAnswer::AlsoRawOnly
+                               : RemovalAnswer::Yes);
     }
     void progress(int, int, bool answering) override
     {
@@ -34,12 +35,15 @@ public:
     }
     void stopping() override { stoppingShown = true; }
     void progressEnded() override {}
-    void reportNotMoved(int moved, const QList<NotMoved> &items) override
+    void reportNotMoved(int moved, const QList<NotMoved> &items,
+                        std::function<void()> closed) override
     {
         if (!items.isEmpty()) {
             reports.append(items);
             reportedMoved.append(moved);
         }
+        if (closed)
+            closed();
     }
 
     void reportUndo(const UndoReport &report) override { undoReports.append(report); }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -78,20 +79,25 @@ private slots:
     void rowsCutToFit_data();
     void rowsCutToFit();
     void boxesShowNamesAsText();
+    void errorsOneAtATime();
     void progressOfTheMoves();
     void undoReport_data();
     void undoReport();
 
 private:
-    // Runs `inspect` on the modal dialog as soon as it is shown.
+    // Runs `inspect` on the modal dialog the next call leaves open, from the
+    // event loop once the call is back; m_inspected says it has run.
     void whenModal(std::function<void(QWidget *)> inspect)
     {
-        QTimer::singleShot(0, this, [inspect] {
+        m_inspected = false;
+        QTimer::singleShot(0, this, [this, inspect] {
             QWidget *dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             inspect(dialog);
+            m_inspected = true;
         });
     }
+    bool m_inspected = false;
 };
 
 void TestDialogs::confirmation_data()
@@ -160,7 +166,14 @@ void TestDialogs::confirmation()
                            withTwin};
     summary.rawOnlyCount = rawOnly;
     summary.rawOnlyBytes = rawOnly * 1024 * 1024;
-    QCOMPARE(int(dialogs.confirmRemoval(summary)), answer);
+    std::optional<RemovalAnswer> answered;
+    dialogs.confirmRemoval(summary, [&](RemovalAnswer given) { answered = given; });
+    // Shown and left to the window's event loop: the call is back before the answer.
+    QVERIFY(!answered);
+    QVERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    QTRY_VERIFY(m_inspected);
+    QTRY_VERIFY(answered);
+    QCOMPARE(int(*answered), answer);
     QCOMPARE(shown.contains(QStringLiteral("其中 2 个文件的JPG还在")), withTwin == 2);
     // The question counts the culled files only; those shot without a JPG are told apart.
     if (rawOnly < 3) {
@@ -196,7 +209,11 @@ void TestDialogs::reportNamesEveryFile()
             heading += label->text();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    dialogs.reportNotMoved(2000, notMoved);
+    bool closed = false;
+    dialogs.reportNotMoved(2000, notMoved, [&] { closed = true; });
+    QVERIFY(!closed);
+    QTRY_VERIFY(m_inspected);
+    QTRY_VERIFY(closed);
     // What went first, then the reason once with every file it kept.
     QVERIFY2(heading.startsWith(QStringLiteral("2,000 个文件已移到回收站。")), qPrintable(heading));
     QVERIFY(heading.contains(QStringLiteral("有 301 个文件没有移到回收站")));
@@ -259,7 +276,8 @@ void TestDialogs::reportWrapsLongReasons()
         lines = list->document()->lineCount();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    dialogs.reportNotMoved(0, {{QStringLiteral("IMG_0001.CR2"), reason}});
+    dialogs.reportNotMoved(0, {{QStringLiteral("IMG_0001.CR2"), reason}}, {});
+    QTRY_VERIFY(m_inspected);
     QCOMPARE(sideways, 0);
     QCOMPARE(blocks, 1);
     QVERIFY2(lines > 1, qPrintable(QString::number(lines)));
@@ -547,6 +565,7 @@ void TestDialogs::boxesShowNamesAsText()
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     errors.showError(error);
+    QTRY_VERIFY(m_inspected);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, error);
 
@@ -559,9 +578,37 @@ void TestDialogs::boxesShowNamesAsText()
         format = box->textFormat();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QCOMPARE(dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}}), RemovalAnswer::No);
+    std::optional<RemovalAnswer> answered;
+    dialogs.confirmRemoval(RemovalSummary{1, 0, 10, {card}},
+                           [&](RemovalAnswer given) { answered = given; });
+    QTRY_VERIFY(m_inspected);
+    QTRY_VERIFY(answered);
+    QCOMPARE(*answered, RemovalAnswer::No);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(shown.contains(QString::fromUtf8(name)));
+}
+
+// Two failures in a row: one box at a time, in the order they came, the
+// second once the first is closed; neither call waits for the user.
+void TestDialogs::errorsOneAtATime()
+{
+    QWidget window;
+    MessageBoxErrorReporter errors(&window);
+    errors.showError(QStringLiteral("first"));
+    errors.showError(QStringLiteral("second"));
+    auto boxes = [] {
+        QStringList shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                shown.append(box->text());
+        }
+        return shown;
+    };
+    QCOMPARE(boxes(), QStringList{"first"});
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+    QTRY_COMPARE(boxes(), QStringList{"second"});
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+    QTRY_VERIFY(boxes().isEmpty());
 }
 
 // The moves' progress: it says when the volume does not answer, and once the
@@ -692,6 +739,7 @@ void TestDialogs::undoReport()
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     dialogs.reportUndo(report);
+    QTRY_VERIFY(m_inspected);
     QVERIFY(seen);
 }
 
