@@ -33,6 +33,15 @@ void setTime(const QString &path, time_t seconds)
             0);
 }
 
+// How the looks behind the list found each listed file shot, in list order.
+QList<int> originsOf(const ListedLooks &looks)
+{
+    QList<int> origins;
+    for (const FileLook &look : looks.notes())
+        origins.append(int(look.origin));
+    return origins;
+}
+
 // Runs a tool whose chatter says nothing the test needs; its exit code.
 int quietly(const QString &program, const QStringList &arguments)
 {
@@ -1050,11 +1059,8 @@ void TestRemovalRequest::shotWithoutAJpg()
         const auto listed = std::make_shared<ListedLooks>(scan);
         listed->run();
         QVERIFY(listed->noted());
-        QList<int> origins;
-        for (const FileLook &look : listed->notes())
-            origins.append(int(look.origin));
-        QCOMPARE(origins, (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly),
-                                      int(ShotOrigin::Unknown)}));
+        QCOMPARE(originsOf(*listed), (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly),
+                                                 int(ShotOrigin::Unknown)}));
         request.useLooks(listed);
     }
     if (change == "rewrite") {
@@ -1133,10 +1139,8 @@ void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets()
         const auto listed = std::make_shared<ListedLooks>(scan);
         listed->run();
         QVERIFY(listed->noted());
-        QList<int> origins;
-        for (const FileLook &look : listed->notes())
-            origins.append(int(look.origin));
-        QCOMPARE(origins, (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly)}));
+        QCOMPARE(originsOf(*listed),
+                 (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly)}));
         request.useLooks(listed);
     }
     request.plan({"B.CR3", "C.CR3"});
