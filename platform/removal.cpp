@@ -603,8 +603,7 @@ bool RemovalRequest::moveOne(RemovalItem &item)
             return false;
         }
     }
-    // Moved by its name, as any file: held while open, a card's server could
-    // keep a hidden copy where the move is a copy and a delete.
+    // Nothing needs it past the last look: the move goes by its name.
     held.reset();
     if (m_journal) {
         m_going.seq = qint32(&item - m_items.data());

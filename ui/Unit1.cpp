@@ -301,10 +301,16 @@ void TForm1::wireController()
                     ui->Button2->setEnabled(m_armedAfterScan);
                 else
                     refocusAfter(ui->Button2);
-                if (failure.problem == Problem::None)
-                    m_errors->showError(what);
-                else if (failure.problem != Problem::NotAnswering)
-                    m_errors->showError(describeFailure(failure));
+                const QString text = failure.problem == Problem::None ? what
+                                     : failure.problem != Problem::NotAnswering
+                                         ? describeFailure(failure)
+                                         : QString();
+                if (text.isEmpty())
+                    return;
+                if (m_reportOpen)
+                    m_afterReport.append(text);
+                else
+                    m_errors->showError(text);
             });
 }
 
@@ -848,9 +854,14 @@ void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
     refocusAfter(ui->Button2);
     // The list and the status are up to date behind the report.
     // Closed during the moves, the window goes once the report is read.
-    m_dialogs->reportNotMoved(result.moved, after.notMoved,
-                              m_closeWhenMoved ? std::function<void()>([this] { close(); })
-                                               : std::function<void()>());
+    m_reportOpen = true;
+    m_dialogs->reportNotMoved(result.moved, after.notMoved, [this] {
+        m_reportOpen = false;
+        for (const QString &text : std::exchange(m_afterReport, {}))
+            m_errors->showError(text);
+        if (m_closeWhenMoved)
+            close();
+    });
 }
 
 void TForm1::undoRemoval()

@@ -208,6 +208,10 @@ private:
     bool m_armedAfterScan = false; // 删 吧 as the scan button's press left it
     bool m_inputHeld = false;
     bool m_closeWhenMoved = false;
+    // While the report of the moves is open: failures told after it wait for
+    // it to be read, as the report says what happened first.
+    bool m_reportOpen = false;
+    QStringList m_afterReport;
     bool m_closeWhenUndone = false;
     QPushButton *m_undoButton = nullptr; // a child of the window
     // The frame's place and the size inside it, while neither maximized nor

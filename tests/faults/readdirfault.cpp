@@ -360,13 +360,17 @@ VANTOREL_OPENAT(openat64)
 #undef VANTOREL_OPENAT
 
 // Where the build fortifies its calls, they come here.
-int __openat_2(int folderFd, const char *name, int flags)
-{
-    static int (*real)(int, const char *, int);
-    if (!real)
-        real = reinterpret_cast<int (*)(int, const char *, int)>(dlsym(RTLD_NEXT, "__openat_2"));
-    forgetBeforeOpen(folderFd, name, flags);
-    return real(folderFd, name, flags);
-}
+#define VANTOREL_OPENAT_2(symbol)                                                                  \
+    int symbol(int folderFd, const char *name, int flags)                                          \
+    {                                                                                              \
+        static int (*real)(int, const char *, int);                                                \
+        if (!real)                                                                                 \
+            real = reinterpret_cast<int (*)(int, const char *, int)>(dlsym(RTLD_NEXT, #symbol));   \
+        forgetBeforeOpen(folderFd, name, flags);                                                   \
+        return real(folderFd, name, flags);                                                        \
+    }
+VANTOREL_OPENAT_2(__openat_2)
+VANTOREL_OPENAT_2(__openat64_2)
+#undef VANTOREL_OPENAT_2
 
 } // extern "C"

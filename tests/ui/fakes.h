@@ -5,6 +5,7 @@
 #include "shootcontroller.h"
 
 #include <functional>
+#include <utility>
 
 // Records the messages the window would show in a message box.
 class RecordingErrors : public ErrorReporter
@@ -42,7 +43,9 @@ public:
             reports.append(items);
             reportedMoved.append(moved);
         }
-        if (closed)
+        if (holdReports && !items.isEmpty())
+            heldReport = std::move(closed);
+        else if (closed)
             closed();
     }
 
@@ -51,6 +54,9 @@ public:
     bool answer = true;
     bool alsoRawOnly = false;         // the answer that moves the files shot without a JPG too
     std::function<void()> whileAsked; // what happens while the confirmation is open
+    // Reports left open until the test closes them by calling heldReport.
+    bool holdReports = false;
+    std::function<void()> heldReport;
     // Files moved before the user cancels; -1 never. Read on the moves' thread,
     // so that the moves stop exactly there.
     int cancelAfter = -1;

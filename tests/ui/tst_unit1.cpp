@@ -176,6 +176,7 @@ private slots:
     void removalMovesToTrash();
     void removalRefused();
     void removalPartlyFailed();
+    void failureAfterTheReport();
     void removalAfterTheListWasRead();
     void hostileLinesTouchNothingOutside();
     void removalFollowsLetterCase();
@@ -1991,7 +1992,8 @@ void TestUnit1::longFolderPath()
 
 void TestUnit1::previewFollowsTheCursor()
 {
-    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
+    const QImage stored =
+        QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     makeForm();
     QCOMPARE(panel().convertToFormat(QImage::Format_ARGB32), stored);
     scanPreviewShoot();
@@ -2067,7 +2069,8 @@ void TestUnit1::previewFollowsTheCursor()
 
 void TestUnit1::previewFollowsTheMouse()
 {
-    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
+    const QImage stored =
+        QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     scanPreviewShoot();
     auto *memo = child<QPlainTextEdit>("Memo_del");
     moveCursorToLine(1); // B: no preview
@@ -2142,7 +2145,8 @@ void TestUnit1::panelNamesItsLine()
 // After a removal the panel never shows a file that went to the trash.
 void TestUnit1::panelAfterARemoval()
 {
-    const QImage stored = QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
+    const QImage stored =
+        QImage(QStringLiteral(VANTOREL_START_PICTURE)).convertToFormat(QImage::Format_ARGB32);
     scanPreviewShoot();
     auto *memo = child<QPlainTextEdit>("Memo_del");
     memo->setPlainText("A.CR2\nX.CR2");
@@ -2226,6 +2230,33 @@ void TestUnit1::removalRefused()
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QCOMPARE(BufferFileCount, 2);
     QVERIFY(!QFileInfo::exists(m_home->path() + "/.local"));
+}
+
+// Moves whose undo record cannot be written (its folder is a file), one
+// line not moved: the report comes first, and the record's failure only once
+// the report is closed, as the user reads what happened before what failed.
+void TestUnit1::failureAfterTheReport()
+{
+    makeShoot({}, {"a.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    scan();
+    QCOMPARE(pending(), QStringList{"a.CR2"});
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    QVERIFY(state.startsWith(m_home->path()));
+    QVERIFY(QDir().mkpath(state));
+    writeAll(state + "/Vantorel", "not a folder");
+    child<QPlainTextEdit>("Memo_del")->setPlainText("a.CR2\nzz.CR2\n");
+    m_dialogs.holdReports = true;
+    removeNow();
+
+    QVERIFY(!QFileInfo::exists(m_shoot + "/RAW/a.CR2"));
+    QCOMPARE(m_dialogs.reports.size(), 1);
+    QCOMPARE(m_dialogs.reports[0].size(), 1);
+    QVERIFY(m_dialogs.heldReport);
+    QVERIFY(m_errors.messages.isEmpty());
+    std::exchange(m_dialogs.heldReport, {})();
+    QCOMPARE(m_errors.messages.size(), 1);
+    QVERIFY2(m_errors.messages[0].contains("删除记录"), qPrintable(m_errors.messages[0]));
 }
 
 void TestUnit1::removalPartlyFailed()
