@@ -3,6 +3,7 @@
 // numbers are made up anew and only a file's size and time tell it apart.
 #include "removal.h"
 #include "shootscan.h"
+#include "shotnote.h"
 
 #include <QDir>
 #include <QFile>
@@ -1096,9 +1097,10 @@ void TestRemovalRequest::shotWithoutAJpg()
 
 void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets_data()
 {
-    QTest::addColumn<bool>("looks"); // the looks behind the list ran first
-    QTest::newRow("read at the click") << false;
-    QTest::newRow("from the looks") << true;
+    QTest::addColumn<QString>("first"); // what read the notes before the click
+    QTest::newRow("read at the click") << "";
+    QTest::newRow("from the looks") << "looks";
+    QTest::newRow("as typed lines are looked at") << "typed";
 }
 
 // On a FAT card through FUSE, the kernel forgets each file just before it is
@@ -1108,7 +1110,7 @@ void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets_data()
 // asked: a file read just after it was looked at is the one looked at.
 void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets()
 {
-    QFETCH(bool, looks);
+    QFETCH(QString, first);
     if (!ForgetBeforeOpen::available())
         QSKIP("the fault injector is not preloaded (run through CTest)");
     QFile dropCaches("/proc/sys/vm/drop_caches");
@@ -1135,13 +1137,16 @@ void TestRemovalRequest::shotWithoutAJpgOnACardThatForgets()
 
     const ForgetBeforeOpen forgetting(shoot);
     RemovalRequest request(*scan);
-    if (looks) {
+    if (first == "looks") {
         const auto listed = std::make_shared<ListedLooks>(scan);
         listed->run();
         QVERIFY(listed->noted());
         QCOMPARE(originsOf(*listed),
                  (QList<int>{int(ShotOrigin::WithJpg), int(ShotOrigin::RawOnly)}));
         request.useLooks(listed);
+    } else if (first == "typed") {
+        QCOMPARE(readShotOriginsNow(QFile::encodeName(shoot), {"B.CR3", "C.CR3"}),
+                 (QList<ShotOrigin>{ShotOrigin::WithJpg, ShotOrigin::RawOnly}));
     }
     request.plan({"B.CR3", "C.CR3"});
     QCOMPARE(request.summary().fileCount, 2);
