@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -54,6 +55,21 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The file `name` of the folder open as `folderFd`, as lstat sees it, held
+// open in `held` (O_PATH: nothing read, nothing opened on a card's server):
+// 0, or the errno. Where a file system makes up inode numbers (a card), the
+// kernel may forget a file between two calls and give it another number; a
+// file held keeps it, so that what is read of it next by name is known to be
+// the file looked at, and a different number still means a different file.
+inline int lookHeld(int folderFd, const char *name, struct stat *st, UniqueFd *held)
+{
+    const int fd = ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    *held = UniqueFd(fd);
+    return ::fstat(fd, st) == 0 ? 0 : errno;
+}
 
 // A folder being read, owned: closed when it goes.
 struct DirCloser {

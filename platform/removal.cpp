@@ -115,30 +115,22 @@ private:
 };
 
 // The file `name` of the folder open as `folderFd` as lstat sees it: 0, or
-// the errno. Where a file system makes up inode numbers (a card), the kernel
-// may forget a file between two calls and give it another number: read by
-// name just after this look, it would seem to be another file. Held open
-// (O_PATH: nothing read, nothing opened on the card's server) from the look
-// until what is read of it after, it keeps its number, so that a different
-// number still means a different file.
+// the errno. Held in `held` until what is read of it after, where inode
+// numbers do not last (see lookHeld); elsewhere a number says the file.
 int statHeld(int folderFd, const QByteArray &name, const FileSystemRules &rules, struct stat *st,
              UniqueFd *held)
 {
-    if (rules.lastingInodes || !held)
-        return fstatat(folderFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    const int fd = openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    *held = UniqueFd(fd);
-    return fstat(fd, st) == 0 ? 0 : errno;
+    if (!rules.lastingInodes)
+        return lookHeld(folderFd, name.constData(), st, held);
+    return fstatat(folderFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // One look at the file `name` of the scanned RAW folder open as `folderFd`,
 // changing nothing. `seen` is what the looks behind the list found under
-// that name, where they looked. `held`, where given, keeps the file looked
-// at for what is read of it next (see statHeld).
-FileLook lookAt(int folderFd, const ShootScan &scan, const QByteArray &name,
-                const FileLook *seen = nullptr, UniqueFd *held = nullptr)
+// that name, where they looked. `held` keeps the file looked at for what is
+// read of it next (see statHeld).
+FileLook lookAt(int folderFd, const ShootScan &scan, const QByteArray &name, const FileLook *seen,
+                UniqueFd *held)
 {
     FileLook look;
     struct stat st;

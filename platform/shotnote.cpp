@@ -73,12 +73,10 @@ QList<ShotOrigin> readShotOriginsNow(const QByteArray &folder, const QByteArrayL
     QList<ShotOrigin> origins(names.size(), ShotOrigin::Unknown);
     const UniqueFd dir(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (qsizetype i = 0; i < names.size() && dir.isOpen(); ++i) {
-        // Held while it is read: on a card, a file the kernel forgets between
-        // the look and the read comes back under another inode number.
-        const UniqueFd held(
-            openat(dir.get(), names[i].constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        // Held while it is read, on any file system: a few typed lines.
+        UniqueFd held;
         struct stat st;
-        if (held.isOpen() && fstat(held.get(), &st) == 0)
+        if (lookHeld(dir.get(), names[i].constData(), &st, &held) == 0)
             origins[i] = readShotOrigin(dir.get(), names[i], identityOf(st));
     }
     return origins;

@@ -5,8 +5,18 @@
 #include <QFile>
 #include <QString>
 
+#include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+
+// A folder's full path without links, as the injector compares them; as
+// given where it cannot be resolved.
+inline QByteArray withoutLinks(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    char resolved[PATH_MAX];
+    return realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
+}
 
 // A folder whose reading fails with EIO after `after` entries, for as long as
 // this lives; through the preloaded injector (faults/readdirfault.cpp).
@@ -15,9 +25,7 @@ class ReaddirFault
 public:
     ReaddirFault(const QString &folder, int after)
     {
-        char resolved[4096];
-        const QByteArray path = QFile::encodeName(folder);
-        set()(realpath(path.constData(), resolved) ? resolved : path.constData(), after);
+        set()(withoutLinks(folder).constData(), after);
     }
     ~ReaddirFault() { set()(nullptr, 0); }
     ReaddirFault(const ReaddirFault &) = delete;
@@ -47,11 +55,9 @@ public:
     // -1 where the injector lost count.
     long of(const QString &folder) const
     {
-        char resolved[4096];
-        const QByteArray path = QFile::encodeName(folder);
         if (!listings())
             return -1;
-        return listings()(realpath(path.constData(), resolved) ? resolved : path.constData());
+        return listings()(withoutLinks(folder).constData());
     }
     static bool available() { return start() && listings(); }
 
@@ -74,12 +80,7 @@ private:
 class ForgetBeforeOpen
 {
 public:
-    explicit ForgetBeforeOpen(const QString &folder)
-    {
-        char resolved[4096];
-        const QByteArray path = QFile::encodeName(folder);
-        set()(realpath(path.constData(), resolved) ? resolved : path.constData());
-    }
+    explicit ForgetBeforeOpen(const QString &folder) { set()(withoutLinks(folder).constData()); }
     ~ForgetBeforeOpen() { set()(nullptr); }
     ForgetBeforeOpen(const ForgetBeforeOpen &) = delete;
     ForgetBeforeOpen &operator=(const ForgetBeforeOpen &) = delete;

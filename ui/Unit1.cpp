@@ -292,26 +292,23 @@ void TForm1::wireController()
     });
     connect(jobs, &ShootController::undoEnded, this,
             [this](const UndoReport &report) { guarded([&] { undoEnded(report); }); });
-    connect(jobs, &ShootController::failed, this,
-            [this](const Failure &failure, const QString &what) {
-                m_dialogs->progressEnded();
-                // A scan that failed leaves 删 吧 as its press left it; after
-                // a removal that failed, the focus goes back where it was.
-                if (!m_scan)
-                    ui->Button2->setEnabled(m_armedAfterScan);
-                else
-                    refocusAfter(ui->Button2);
-                const QString text = failure.problem == Problem::None ? what
-                                     : failure.problem != Problem::NotAnswering
-                                         ? describeFailure(failure)
-                                         : QString();
-                if (text.isEmpty())
-                    return;
-                if (m_reportOpen)
-                    m_afterReport.append(text);
-                else
-                    m_errors->showError(text);
-            });
+    connect(
+        jobs, &ShootController::failed, this, [this](const Failure &failure, const QString &what) {
+            m_dialogs->progressEnded();
+            // A scan that failed leaves 删 吧 as its press left it; after
+            // a removal that failed, the focus goes back where it was.
+            if (!m_scan)
+                ui->Button2->setEnabled(m_armedAfterScan);
+            else
+                refocusAfter(ui->Button2);
+            if (failure.problem == Problem::NotAnswering)
+                return;
+            const QString text = failure.problem == Problem::None ? what : describeFailure(failure);
+            if (m_reportOpen)
+                m_afterReport.append(text);
+            else
+                m_errors->showError(text);
+        });
 }
 
 void TForm1::holdInput(bool hold)
