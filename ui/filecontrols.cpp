@@ -215,13 +215,18 @@ namespace
 {
 
 constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int OpenRole = Qt::UserRole + 2; // a folder on the path, not one below it
 
 // Rows are indented by drawing, not by blanks in their text, so that typing
-// a name finds it.
+// a name finds it. Their icons are the list's, not each row's: the list sets
+// them once it has been drawn.
 class IndentDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    IndentDelegate(const DirectoryListBox::FolderIcons &icons, QObject *parent)
+        : QStyledItemDelegate(parent), m_icons(icons)
+    {
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
@@ -231,6 +236,19 @@ public:
                                   option.fontMetrics.horizontalAdvance(QStringLiteral("  ")));
         QStyledItemDelegate::paint(painter, indented, index);
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The icon's room is kept while there is no icon yet, so that the
+        // names do not move when it comes.
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = index.data(OpenRole).toBool() ? m_icons.open : m_icons.closed;
+    }
+
+private:
+    const DirectoryListBox::FolderIcons &m_icons;
 };
 
 } // namespace
@@ -309,7 +327,7 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new IndentDelegate(m_icons, this));
     showFocus(this, "DirectoryListBox");
     // Empty until a folder has opened: the process's own folder is never
     // shown first, nor scanned.
@@ -363,23 +381,22 @@ void DirectoryListBox::fill()
         m_filling = false;
         return;
     }
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto addRow = [this](const QIcon &icon, int depth, const QString &text, const QString &path) {
-        auto *row = new QListWidgetItem(icon, text, this);
+    auto addRow = [this](bool open, int depth, const QString &text, const QString &path) {
+        auto *row = new QListWidgetItem(text, this);
         row->setData(Qt::UserRole, path);
+        row->setData(OpenRole, open);
         row->setData(DepthRole, depth);
         row->setSizeHint(QSize(0, RowHeight));
         row->setToolTip(plainToolTip(path));
         row->setData(Qt::AccessibleDescriptionRole, path);
     };
 
-    addRow(openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
+    addRow(true, 0, QStringLiteral("/"), QStringLiteral("/"));
     QString path;
     int depth = 0;
     for (const QString &part : m_directory.split(u'/', Qt::SkipEmptyParts)) {
         path += u'/' + part;
-        addRow(openIcon, ++depth, part, path);
+        addRow(true, ++depth, part, path);
     }
     const int currentRow = count() - 1;
     // As listed when the folder was opened; a folder shown before any was
@@ -387,10 +404,37 @@ void DirectoryListBox::fill()
     const QStringList subfolders = m_listed.first == m_directory ? m_listed.second : QStringList();
     for (const QString &name : subfolders) {
         if (!name.startsWith(u'.'))
-            addRow(closedIcon, depth + 1, name, joinPath(m_directory, name));
+            addRow(false, depth + 1, name, joinPath(m_directory, name));
     }
     setCurrentRow(currentRow);
     m_filling = false;
+}
+
+bool DirectoryListBox::viewportEvent(QEvent *event)
+{
+    // The first theme icon reads the icon theme's index (about 30 M
+    // instructions on a desktop), which at start would hold back the
+    // window's first paint; the icons come just after it instead.
+    if (event->type() == QEvent::Paint && !m_iconsAsked) {
+        m_iconsAsked = true;
+        QTimer::singleShot(0, this, &DirectoryListBox::takeIcons);
+    }
+    return QListWidget::viewportEvent(event);
+}
+
+void DirectoryListBox::changeEvent(QEvent *event)
+{
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange) &&
+        !m_icons.open.isNull())
+        takeIcons();
+    QListWidget::changeEvent(event);
+}
+
+void DirectoryListBox::takeIcons()
+{
+    m_icons = {style()->standardIcon(QStyle::SP_DirOpenIcon),
+               style()->standardIcon(QStyle::SP_DirClosedIcon)};
+    viewport()->update();
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent *event)

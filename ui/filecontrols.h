@@ -137,6 +137,10 @@ class DirectoryListBox : public QListWidget
     Q_OBJECT
 public:
     static constexpr int RowHeight = 21;
+    struct FolderIcons {
+        QIcon open;   // the folders on the path
+        QIcon closed; // the folders below it
+    };
 
     explicit DirectoryListBox(QWidget *parent = nullptr);
 
@@ -159,13 +163,18 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void fill();
+    void takeIcons();
 
     QString m_directory;
     QPair<QString, QStringList> m_listed; // the subfolders of a folder just opened
     bool m_filling = false;
+    FolderIcons m_icons; // none until the list is first drawn
+    bool m_iconsAsked = false;
     FillWhenShown m_filler{this, [this] { fill(); }};
 };
 

@@ -129,6 +129,7 @@ private slots:
     void languageOfTheEnvironment();
     void keyboard();
     void typeToFindAFolder();
+    void folderIconsComeAfterTheFirstPaint();
     void focusIsVisible_data();
     void focusIsVisible();
     void focusRingLeavesWithTheFocus();
@@ -1010,6 +1011,33 @@ void TestUnit1::typeToFindAFolder()
     list->setFocus();
     QTest::keyClicks(list, "roo");
     QCOMPARE(list->currentItem()->text(), QString("root"));
+}
+
+void TestUnit1::folderIconsComeAfterTheFirstPaint()
+{
+    DirectoryListBox list;
+    list.resize(240, 120);
+    list.showDirectory(QStringLiteral("/shoot"), {QStringLiteral("alpha")});
+    list.show();
+    // The first paint: no icon yet, their room kept.
+    const QImage before = list.viewport()->grab().toImage();
+    const QRect row = list.visualItemRect(list.item(2));
+    QCOMPARE(list.item(2)->text(), QString("alpha"));
+    const QRgb background = before.pixel(row.right() - 1, row.center().y());
+    QRect text;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            if (before.pixel(x, y) != background)
+                text |= QRect(x, y, 1, 1);
+    QVERIFY(!text.isEmpty());
+    QTRY_VERIFY(list.viewport()->grab().toImage() != before);
+    const QImage after = list.viewport()->grab().toImage();
+    QCOMPARE(after.copy(text), before.copy(text)); // the name did not move
+    bool iconDrawn = false;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x < text.left(); ++x)
+            iconDrawn = iconDrawn || after.pixel(x, y) != before.pixel(x, y);
+    QVERIFY(iconDrawn);
 }
 
 void TestUnit1::scanTogglesTheDeleteButton()
