@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 class QuitAfterFirstPaint : public QObject
@@ -16,10 +17,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Children are drawn in the same pass as the window: quit once it returns.
+        // Children are drawn and the window put on the screen in the same
+        // pass as the window's own paint: the loop stops once it returns.
+        // What the paint set going for later (the folder list's icons) runs
+        // after the first paint, and so is not the start's.
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            if (QThread::currentThread()->loopLevel() > 0)
+                QCoreApplication::exit(0);
+            else // drawn before the loop runs: exit() would be lost
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
         return QObject::eventFilter(watched, event);
     }

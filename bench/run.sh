@@ -44,7 +44,7 @@ card_cleanup() {
     [ -f "$data/card.loop" ] && losetup -d "$(cat "$data/card.loop")" 2>/dev/null
     rm -f "$data/card.loop" "$data/card.img"
 }
-trap 'card_cleanup; rm -rf "$data"' EXIT
+trap '[ -z "${x11_pid:-}" ] || kill "$x11_pid" 2>/dev/null || true; card_cleanup; rm -rf "$data"' EXIT
 export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$data/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -152,7 +152,18 @@ printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.in
 # Cold too: the page cache emptied before each, so that both load their
 # libraries, fonts and the folder from the disk (root only).
 cold_startup=yes
-for temperature in warm cold; do
+# And on an X server of their own, where Xvfb is here: there a window is
+# first drawn when the server exposes it, and what came in meanwhile (the
+# folder's read, and the lists filled from it) is done before, as on a desktop.
+temperatures=(warm cold)
+if [ "${1:-}" != "--smoke" ] && command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$data/x11" \
+        >/dev/null 2>&1 &
+    x11_pid=$!
+    for _ in $(seq 100); do [ -s "$data/x11" ] && break; sleep 0.05; done
+    [ -s "$data/x11" ] && temperatures+=(x11)
+fi
+for temperature in "${temperatures[@]}"; do
     for i in $(seq "$runs"); do
         whats=(startup bare)
         [ $((i % 2)) = 1 ] || whats=(bare startup)
@@ -165,11 +176,20 @@ for temperature in warm cold; do
                 key=${what}_cold
                 sync
                 echo 3 2>/dev/null >/proc/sys/vm/drop_caches || { cold_startup=; break 2; }
+            elif [ "$temperature" = x11 ]; then
+                key=${what}_x11
+                command=(env QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n 1 "$data/x11")" "${command[@]}")
             fi
             raw[$key]+="$(process_ms timeout 60 "${command[@]}") "
         done
     done
 done
+
+if [ -n "${x11_pid:-}" ]; then
+    kill "$x11_pid"
+    wait "$x11_pid" 2>/dev/null || true
+    x11_pid=
+fi
 
 # The picture panel: the median of 20 cursor moves, each to a file not read before.
 raw[preview]=$("$bench" preview "$data/preview" "$preview_mb" | value preview_ms)
@@ -263,6 +283,13 @@ if [ -n "$cold_startup" ]; then
 else
     echo "startup_cold_vs_floor: not root, the page cache cannot be emptied"
 fi
+if [ -n "${raw[startup_x11]:-}" ]; then
+    figure startup_x11_vs_floor "$(ratio "$(m startup_x11)" "$(m bare_x11)")" \
+        "$(ratio "$(least startup_x11)" "$(least bare_x11)")" ours/bare \
+        "$(turns startup_x11 bare_x11)"
+else
+    echo "startup_x11_vs_floor: no X server (Xvfb) to start on"
+fi
 per_file() { awk -v t="$1" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}'; }
 figure scan_growth "$(ratio "$(m "scan$big")" "$(per_file "$(m "scan$small")")")" \
     "$(ratio "$(least "scan$big")" "$(per_file "$(least "scan$small")")")" "$big/$small" \
@@ -281,7 +308,7 @@ echo
 echo "medians in ms ($runs runs; $files JPG + $files RAW, growth $small and $big of each," \
     "$trash_files to trash, $startup_files at start, previews of $preview_mb MB files):"
 for k in listing scan text_floor window_scan "scan$small" "scan$big" trash_ours trash_gio startup bare \
-    startup_cold bare_cold; do
+    startup_cold bare_cold startup_x11 bare_x11; do
     # The cold start-up is timed only where the page cache can be emptied.
     [ -n "${raw[$k]:-}" ] || continue
     echo "  $k: $(m "$k")   (min $(least "$k"); ${raw[$k]% })"
