@@ -25,5 +25,5 @@ int main(int argc, char *argv[])
     QuitAfterFirstPaint quit;
     window.installEventFilter(&quit);
     window.show();
-    return QApplication::exec();
+    return quit.painted() ? 0 : QApplication::exec();
 }

@@ -6,13 +6,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <QThread>
-#include <QTimer>
 
 class QuitAfterFirstPaint : public QObject
 {
 public:
     using QObject::QObject;
+    // Drawn before the event loop ran (a platform that paints at show()):
+    // the caller ends there instead of entering the loop.
+    bool painted() const { return m_seen; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -20,13 +21,11 @@ protected:
         // Children are drawn and the window put on the screen in the same
         // pass as the window's own paint: the loop stops once it returns.
         // What the paint set going for later (the folder list's icons) runs
-        // after the first paint, and so is not the start's.
+        // after the first paint, and so is not the start's; nor is the
+        // window's close, which a quit() would have run.
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            if (QThread::currentThread()->loopLevel() > 0)
-                QCoreApplication::exit(0);
-            else // drawn before the loop runs: exit() would be lost
-                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exit(0);
         }
         return QObject::eventFilter(watched, event);
     }

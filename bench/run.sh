@@ -153,15 +153,23 @@ printf '[Setting]\npath1=%s\nFileType1=CR2\n' "$data/startup" >"$data/startup.in
 # libraries, fonts and the folder from the disk (root only).
 cold_startup=yes
 # And on an X server of their own, where Xvfb is here: there a window is
-# first drawn when the server exposes it, and what came in meanwhile (the
-# folder's read, and the lists filled from it) is done before, as on a desktop.
+# first drawn when the server exposes it, and what has come in by then (in
+# these runs, the folder's read and the lists filled from it) is done before,
+# as on a desktop. The desktop the run was started from is left out, and one
+# untimed start of each on the server checks that it works and warms it.
 temperatures=(warm cold)
+x11_env=()
 if [ "${1:-}" != "--smoke" ] && command -v Xvfb >/dev/null; then
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$data/x11" \
         >/dev/null 2>&1 &
     x11_pid=$!
     for _ in $(seq 100); do [ -s "$data/x11" ] && break; sleep 0.05; done
-    [ -s "$data/x11" ] && temperatures+=(x11)
+    x11_env=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME
+        QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n 1 "$data/x11")")
+    if [ -s "$data/x11" ] && timeout 60 "${x11_env[@]}" "$bare" >/dev/null 2>&1 &&
+        timeout 60 "${x11_env[@]}" "$bench" startup "$data/startup.ini" >/dev/null 2>&1; then
+        temperatures+=(x11)
+    fi
 fi
 for temperature in "${temperatures[@]}"; do
     for i in $(seq "$runs"); do
@@ -178,7 +186,7 @@ for temperature in "${temperatures[@]}"; do
                 echo 3 2>/dev/null >/proc/sys/vm/drop_caches || { cold_startup=; break 2; }
             elif [ "$temperature" = x11 ]; then
                 key=${what}_x11
-                command=(env QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n 1 "$data/x11")" "${command[@]}")
+                command=("${x11_env[@]}" "${command[@]}")
             fi
             raw[$key]+="$(process_ms timeout 60 "${command[@]}") "
         done
@@ -186,7 +194,7 @@ for temperature in "${temperatures[@]}"; do
 done
 
 if [ -n "${x11_pid:-}" ]; then
-    kill "$x11_pid"
+    kill "$x11_pid" 2>/dev/null || true
     wait "$x11_pid" 2>/dev/null || true
     x11_pid=
 fi
@@ -288,7 +296,7 @@ if [ -n "${raw[startup_x11]:-}" ]; then
         "$(ratio "$(least startup_x11)" "$(least bare_x11)")" ours/bare \
         "$(turns startup_x11 bare_x11)"
 else
-    echo "startup_x11_vs_floor: no X server (Xvfb) to start on"
+    echo "startup_x11_vs_floor: no X server (Xvfb) to start on, or none the window starts on"
 fi
 per_file() { awk -v t="$1" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}'; }
 figure scan_growth "$(ratio "$(m "scan$big")" "$(per_file "$(m "scan$small")")")" \

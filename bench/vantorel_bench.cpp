@@ -325,7 +325,7 @@ int main(int argc, char *argv[])
         QuitAfterFirstPaint quit;
         form.installEventFilter(&quit);
         form.show();
-        return QApplication::exec();
+        return quit.painted() ? 0 : QApplication::exec();
     }
     if (command == "text-floor") {
         // What a bare text box costs to take the scan's text in one go: the

@@ -424,8 +424,9 @@ bool DirectoryListBox::viewportEvent(QEvent *event)
 
 void DirectoryListBox::changeEvent(QEvent *event)
 {
-    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange) &&
-        !m_icons.open.isNull())
+    // A new style draws its own folders; icons of the icon theme follow a
+    // new theme by themselves.
+    if (event->type() == QEvent::StyleChange && m_iconsAsked)
         takeIcons();
     QListWidget::changeEvent(event);
 }

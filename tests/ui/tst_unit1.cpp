@@ -1030,14 +1030,10 @@ void TestUnit1::folderIconsComeAfterTheFirstPaint()
             if (before.pixel(x, y) != background)
                 text |= QRect(x, y, 1, 1);
     QVERIFY(!text.isEmpty());
-    QTRY_VERIFY(list.viewport()->grab().toImage() != before);
+    const QRect iconRoom(row.topLeft(), QPoint(text.left() - 1, row.bottom()));
+    QTRY_VERIFY(list.viewport()->grab().toImage().copy(iconRoom) != before.copy(iconRoom));
     const QImage after = list.viewport()->grab().toImage();
     QCOMPARE(after.copy(text), before.copy(text)); // the name did not move
-    bool iconDrawn = false;
-    for (int y = row.top(); y <= row.bottom(); ++y)
-        for (int x = row.left(); x < text.left(); ++x)
-            iconDrawn = iconDrawn || after.pixel(x, y) != before.pixel(x, y);
-    QVERIFY(iconDrawn);
 }
 
 void TestUnit1::scanTogglesTheDeleteButton()
