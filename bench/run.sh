@@ -282,21 +282,22 @@ figure window_scan_vs_floor "$(ratio "$(m window_scan)" "$floor")" \
     "$(turns window_scan listing text_floor)"
 figure trash_vs_gio "$(ratio "$(m trash_ours)" "$(m trash_gio)")" \
     "$(ratio "$(least trash_ours)" "$(least trash_gio)")" ours/gio "$(turns trash_ours trash_gio)"
-figure startup_vs_floor "$(ratio "$(m startup)" "$(m bare)")" \
-    "$(ratio "$(least startup)" "$(least bare)")" ours/bare "$(turns startup bare)"
+# NAME KEY_SUFFIX: our start against the bare window's, timed the same way.
+startup_figure() {
+    figure "$1" "$(ratio "$(m "startup$2")" "$(m "bare$2")")" \
+        "$(ratio "$(least "startup$2")" "$(least "bare$2")")" ours/bare \
+        "$(turns "startup$2" "bare$2")"
+}
+startup_figure startup_vs_floor ""
 if [ -n "$cold_startup" ]; then
-    figure startup_cold_vs_floor "$(ratio "$(m startup_cold)" "$(m bare_cold)")" \
-        "$(ratio "$(least startup_cold)" "$(least bare_cold)")" ours/bare \
-        "$(turns startup_cold bare_cold)"
+    startup_figure startup_cold_vs_floor _cold
 else
     echo "startup_cold_vs_floor: not root, the page cache cannot be emptied"
 fi
 if [ -n "${raw[startup_x11]:-}" ]; then
-    figure startup_x11_vs_floor "$(ratio "$(m startup_x11)" "$(m bare_x11)")" \
-        "$(ratio "$(least startup_x11)" "$(least bare_x11)")" ours/bare \
-        "$(turns startup_x11 bare_x11)"
+    startup_figure startup_x11_vs_floor _x11
 else
-    echo "startup_x11_vs_floor: no X server (Xvfb) to start on, or none the window starts on"
+    echo "startup_x11_vs_floor: not timed (a smoke run, no Xvfb, or none the window starts on)"
 fi
 per_file() { awk -v t="$1" -v n="$big" -v s="$small" 'BEGIN {print t * n / s}'; }
 figure scan_growth "$(ratio "$(m "scan$big")" "$(per_file "$(m "scan$small")")")" \
