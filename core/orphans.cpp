@@ -54,6 +54,11 @@ public:
         }
         m_views.push_back(view);
         m_slots[i] = Slot{quint32(hash >> 32), quint32(m_views.size())};
+        // More views than expected (a name's composed form beside it): a
+        // full table would leave a search for an absent name with no free
+        // slot to stop at, so it grows once it is half full.
+        if (m_views.size() * 2 > m_slots.size())
+            grow();
     }
 
     bool contains(QByteArrayView view, quint64 hash) const
@@ -70,6 +75,19 @@ private:
         quint32 check = 0; // the hash's high half, to skip most comparisons
         quint32 index = 0; // 1 + the view's index; 0 is a free slot
     };
+
+    void grow()
+    {
+        m_slots.assign(m_slots.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
+        for (size_t k = 0; k < m_views.size(); ++k) {
+            const quint64 hash = hashOf(m_views[k]);
+            size_t i = size_t(hash) & m_mask;
+            while (m_slots[i].index != 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = Slot{quint32(hash >> 32), quint32(k + 1)};
+        }
+    }
 
     bool matches(const Slot &slot, quint64 hash, QByteArrayView view) const
     {

@@ -211,6 +211,16 @@ void TestCore::orphans_data()
     QTest::newRow("a ligature is not its letters")
         << QStringList{"\uFB01le.JPG"} << QStringList{"file.CR2"} << "CR2"
         << QStringList{"file.CR2"};
+    // Each decomposed JPG name is looked up in both forms, twice the names
+    // the JPG list counts: an absent name must still be told absent.
+    for (const int count : {8, 16, 64}) {
+        QStringList jpg;
+        for (int i = 0; i < count; ++i)
+            jpg.append(QStringLiteral("cafe\u0301%1.JPG").arg(i));
+        QTest::addRow("%d JPGs written on a Mac", count)
+            << jpg << QStringList{"caf\u00E93.CR2", "other.CR2", "cafe\u03010.CR2"} << "CR2"
+            << QStringList{"other.CR2"};
+    }
 }
 
 static QString baseNameOf(const QString &name)
