@@ -38,14 +38,24 @@ QByteArray baseOf(const QByteArray &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-// Whether two base names are one name once composed (NFC), as shown.
-bool sameBase(const QByteArray &a, const QByteArray &b)
+// A base name as shown, composed (NFC). Worked out once per name: composing
+// a long run of combining marks costs the square of its length, and every
+// pair of names would pay it again past libFuzzer's time limit.
+struct Base {
+    QByteArray bytes;
+    QString composed;
+};
+
+Base shownBase(const QByteArray &name)
 {
-    if (a == b)
-        return true;
-    const QString x = displayName(a).normalized(QString::NormalizationForm_C);
-    const QString y = displayName(b).normalized(QString::NormalizationForm_C);
-    return x == y;
+    const QByteArray bytes = baseOf(name);
+    return {bytes, displayName(bytes).normalized(QString::NormalizationForm_C)};
+}
+
+// Whether two base names are one name once composed, as shown.
+bool sameBase(const Base &a, const Base &b)
+{
+    return a.bytes == b.bytes || a.composed == b.composed;
 }
 
 } // namespace
@@ -70,13 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Every RAW name against every JPG name, base names worked out anew.
+    QList<Base> jpgBases;
+    for (const QByteArray &j : jpg)
+        jpgBases.append(shownBase(j));
     QList<QByteArray> nested;
     for (const QByteArray &r : raw) {
+        const Base base = shownBase(r);
         bool twin = false;
-        for (const QByteArray &j : jpg)
-            twin = twin || sameBase(baseOf(j), baseOf(r));
+        for (const Base &j : jpgBases)
+            twin = twin || sameBase(j, base);
         if (!twin)
-            nested.append(baseOf(r) + extension);
+            nested.append(base.bytes + extension);
     }
     const NameList rawList = nameList(raw);
     const NameList orphans = findOrphans(nameList(jpg), rawList, type);
