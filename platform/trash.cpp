@@ -117,6 +117,10 @@ struct TrashRequest::Can {
     QByteArray path;
     UniqueFd filesFd;
     UniqueFd infoFd;
+    // The number to try first for a trash name this request has given out
+    // already, past its first: long names cut to one start would otherwise
+    // try every number before theirs, file after file.
+    std::map<QByteArray, int> nextAttempt;
 };
 
 namespace
@@ -451,9 +455,18 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
     const QByteArray info = "[Trash Info]\nPath=" + pathValue + "\nDeletionDate=" + date + '\n';
 
     const QByteArray trashName = trashNameFor(name);
-    for (int attempt = 1; attempt <= 100000; ++attempt) {
+    const auto given = can->nextAttempt.find(trashName);
+    const int first = given == can->nextAttempt.end() ? 1 : given->second;
+    for (int attempt = first; attempt <= 100000; ++attempt) {
         const QByteArray candidate = numberedTrashName(trashName, attempt);
         const QByteArray infoName = candidate + ".trashinfo";
+        // A name the trash holds already is passed over before the journal
+        // is told of it: a record for every name tried would grow with the
+        // trash. The exclusive create below still decides.
+        struct stat taken;
+        if (attempt > first &&
+            fstatat(can->infoFd.get(), infoName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
         if (m_aboutToMove)
             m_aboutToMove(TrashEntryPlan{place, candidate, pathValue, date});
         const QByteArray infoPath = joinedPath(joinedPath(can->path, "info"), infoName);
@@ -482,6 +495,8 @@ TrashOutcome TrashRequest::move(const TrashPlace &place, int folderFd,
                                    candidate.constData()) == 0) {
             outcome.moved = true;
             outcome.trashedName = candidate;
+            if (attempt > 1 || trashName != name)
+                can->nextAttempt[trashName] = attempt + 1;
             return outcome;
         }
         const int moveError = errno;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,8 @@ private slots:
     void bindMountUsesItsOwnTrash();
     void longNamesTakeAShorterTrashName_data();
     void longNamesTakeAShorterTrashName();
+    void namesTakenAreNotTriedAgain_data();
+    void namesTakenAreNotTriedAgain();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -653,6 +656,60 @@ void TestTrash::longNamesTakeAShorterTrashName()
     QVERIFY(process.waitForFinished(30000));
     QVERIFY2(QFileInfo::exists(QFile::decodeName(path)),
              process.readAllStandardError().constData());
+}
+
+void TestTrash::namesTakenAreNotTriedAgain_data()
+{
+    QTest::addColumn<bool>("longNames");
+    QTest::addColumn<int>("inTheTrash"); // records of "IMG_1.CR2" there already
+    QTest::addColumn<int>("files");
+    // 248 bytes each, alike in their first 240: one trash name for all.
+    QTest::newRow("long names cut to one start") << true << 0 << 200;
+    QTest::newRow("one name from many folders") << false << 0 << 60;
+    QTest::newRow("a name the trash holds many times") << false << 300 << 3;
+}
+
+void TestTrash::namesTakenAreNotTriedAgain()
+{
+    QFETCH(bool, longNames);
+    QFETCH(int, inTheTrash);
+    QFETCH(int, files);
+    QVERIFY(QDir().mkpath(m_trash + "/files"));
+    QVERIFY(QDir().mkpath(m_trash + "/info"));
+    for (int k = 1; k <= inTheTrash; ++k) {
+        const QString taken = QFile::decodeName(numberedTrashName("IMG_1.CR2", k));
+        writeAll(infoPath(m_trash, taken), "[Trash Info]\nPath=/old/IMG_1.CR2\n");
+        writeAll(m_trash + "/files/" + taken, "old");
+    }
+
+    TrashRequest request;
+    int told = 0; // names the journal would be told of
+    request.setAboutToMove([&](const TrashEntryPlan &) { ++told; });
+    QSet<QByteArray> trashedAs;
+    for (int i = 0; i < files; ++i) {
+        QString path;
+        if (longNames) {
+            path = m_shoot->path() + "/" + QString(240, u'n') + QString::asprintf("_%03d.CR2", i);
+        } else {
+            const QString folder = m_shoot->path() + QString("/day%1").arg(i);
+            QVERIFY(QDir().mkpath(folder));
+            path = folder + "/IMG_1.CR2";
+        }
+        writeAll(path, QFile::encodeName(path));
+        const TrashOutcome outcome = trashPath(request, QFile::encodeName(path));
+        QVERIFY2(outcome.moved, why(outcome).constData());
+        trashedAs.insert(outcome.trashedName);
+        const QString trashed = QFile::decodeName(outcome.trashedName);
+        QCOMPARE(readAll(m_trash + "/files/" + trashed), QFile::encodeName(path));
+        const QByteArray canonical = QFile::encodeName(QFileInfo(path).dir().canonicalPath() + "/" +
+                                                       QFileInfo(path).fileName());
+        QVERIFY(readAll(infoPath(m_trash, trashed))
+                    .contains("\nPath=" + percentEncodePath(canonical) + "\n"));
+    }
+    QCOMPARE(trashedAs.size(), files);
+    // Each file is told once, the first also of the name it found taken;
+    // trying every number from 1 again would tell of each one tried.
+    QVERIFY2(told <= files + 1, QByteArray::number(told).constData());
 }
 
 QTEST_GUILESS_MAIN(TestTrash)
