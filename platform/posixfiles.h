@@ -89,11 +89,13 @@ inline QByteArray parentPath(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// $HOME, or the user's home from the password database where it is unset or empty.
+// $HOME, or the user's home from the password database where it is unset,
+// empty or not a full path (an unexpanded "~" would put the trash and the
+// settings under whatever folder the program was started in).
 inline QByteArray homeFolder()
 {
     QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
+    if (!home.startsWith('/')) {
         if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
             home = entry->pw_dir;
     }

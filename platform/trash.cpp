@@ -155,8 +155,8 @@ QByteArray homeTrashPath()
         return joinedPath(resolvedAsFarAsItExists(dataHome), "Trash");
     // A start without HOME still belongs to a user, whose home a file manager knows.
     const QByteArray home = homeFolder();
-    return joinedPath(resolvedAsFarAsItExists(
-                          joinedPath(home.isEmpty() ? QByteArray("/") : home, ".local/share")),
+    return joinedPath(resolvedAsFarAsItExists(joinedPath(
+                          home.startsWith('/') ? home : QByteArray("/"), ".local/share")),
                       "Trash");
 }
 
@@ -228,7 +228,8 @@ TrashPlace TrashRequest::locate(int folderFd, const QByteArray &canonicalFolder)
     QByteArray existing = m_homeTrash;
     struct stat st {
     };
-    while (lstat(existing.constData(), &st) != 0 && existing != "/")
+    // A trash path given whole ends at "/"; one that is not ends at ".".
+    while (lstat(existing.constData(), &st) != 0 && existing != "/" && existing != ".")
         existing = parentPath(existing);
     quint64 homeMount = 0;
     const bool homeKnown = mountOf(existing, &homeMount);

@@ -571,24 +571,26 @@ void TestTrash::homeIsALink()
 
 void TestTrash::homeFromThePasswordDatabase_data()
 {
-    QTest::addColumn<bool>("empty");
-    QTest::newRow("HOME unset") << false;
-    QTest::newRow("HOME empty") << true;
+    QTest::addColumn<QByteArray>("value"); // null: HOME unset
+    QTest::newRow("HOME unset") << QByteArray();
+    QTest::newRow("HOME empty") << QByteArray("");
+    QTest::newRow("HOME an unexpanded ~") << QByteArray("~");
+    QTest::newRow("HOME not a full path") << QByteArray("home/user");
 }
 
 void TestTrash::homeFromThePasswordDatabase()
 {
-    QFETCH(bool, empty);
+    QFETCH(QByteArray, value);
     const passwd *entry = getpwuid(getuid());
     if (!entry)
         QSKIP("this user is not in the password database");
     const QByteArray home = qgetenv("HOME");
     auto restore = qScopeGuard([&] { qputenv("HOME", home); });
     qunsetenv("XDG_DATA_HOME");
-    if (empty)
-        qputenv("HOME", "");
-    else
+    if (value.isNull())
         qunsetenv("HOME");
+    else
+        qputenv("HOME", value);
     QByteArray expected = entry->pw_dir;
     if (!expected.endsWith('/'))
         expected += '/';
