@@ -111,12 +111,58 @@ bool WildcardMask::globMatches(QStringView name) const
 
 WildcardMasks::WildcardMasks(const QString &masks)
 {
-    for (const QString &mask : masks.split(u';'))
+    m_suffixesOnly = true;
+    for (const QString &mask : masks.split(u';')) {
         m_masks.append(WildcardMask(mask));
+        const QByteArrayView suffix = m_masks.constLast().suffixBytes();
+        if (suffix.isEmpty() || suffix.size() > LongestTail) {
+            m_suffixesOnly = false;
+            continue;
+        }
+        Tail tail{{}, suffix.size()};
+        for (qsizetype i = 0; i < suffix.size(); ++i)
+            tail.reversed[i] = suffix[suffix.size() - 1 - i];
+        m_tails.append(tail);
+        m_lastBytes[uchar(tail.reversed[0])] = true;
+        m_longest = qMax(m_longest, suffix.size());
+    }
 }
 
 bool WildcardMasks::matches(QByteArrayView name) const
 {
-    return std::any_of(m_masks.begin(), m_masks.end(),
-                       [&](const WildcardMask &mask) { return mask.matches(name); });
+    if (!m_suffixesOnly) {
+        return std::any_of(m_masks.begin(), m_masks.end(),
+                           [&](const WildcardMask &mask) { return mask.matches(name); });
+    }
+    // A camera folder's RAW files are each asked against every picture
+    // type: the name's end is folded once, as far as it shows as its own
+    // bytes, and each suffix is compared with that. Where a suffix reaches
+    // past it, the mask decides alone, as it would have.
+    char tail[LongestTail];
+    const qsizetype reach = qMin(name.size(), m_longest);
+    const char *end = name.data() + name.size();
+    qsizetype plain = 0;
+    for (; plain < reach; ++plain) {
+        const uchar b = uchar(end[-1 - plain]);
+        if (b < 0x20 || b >= 0x7F || b == '\\')
+            break;
+        tail[plain] = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        // A last byte that shows as itself and ends no suffix: the shown
+        // name ends in it too, so no mask matches.
+        if (plain == 0 && !m_lastBytes[uchar(tail[0])])
+            return false;
+    }
+    for (qsizetype k = 0; k < m_tails.size(); ++k) {
+        const Tail &suffix = m_tails[k];
+        qsizetype i = 0;
+        while (i < suffix.size && i < plain && tail[i] == suffix.reversed[i])
+            ++i;
+        if (i == suffix.size)
+            return true;
+        if (i < plain)
+            continue; // told apart by a byte that shows as itself
+        if (m_masks[k].matches(name))
+            return true;
+    }
+    return false;
 }

@@ -31,6 +31,9 @@ public:
     // A file name as bytes, matched as the text it shows as (displayName).
     bool matches(QByteArrayView name) const;
     const QString &mask() const { return m_mask; }
+    // For "*.EXT" whose suffix shows as its own bytes: the suffix folded;
+    // else empty.
+    QByteArrayView suffixBytes() const { return m_suffixBytes; }
 
 private:
     bool globMatches(QStringView name) const;
@@ -53,5 +56,17 @@ public:
     bool matches(QByteArrayView name) const;
 
 private:
+    static constexpr qsizetype LongestTail = 16;
+    struct Tail {
+        char reversed[LongestTail]; // the folded suffix, last byte first
+        qsizetype size;
+    };
+
     QList<WildcardMask> m_masks;
+    // Every mask an "*.EXT" matched on the bytes, none longer than
+    // LongestTail: a name's end is then folded once for all of them.
+    bool m_suffixesOnly = false;
+    qsizetype m_longest = 0;
+    QList<Tail> m_tails;     // one per mask, in order
+    bool m_lastBytes[256]{}; // the suffixes' last bytes
 };

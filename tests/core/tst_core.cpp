@@ -46,6 +46,8 @@ private slots:
     void folderOrderMatchesTheRule();
     void wildcard_data();
     void wildcard();
+    void wildcardMasks_data();
+    void wildcardMasks();
     void pendingLines_data();
     void pendingLines();
     void pendingLinesAreUniqueAndLeadBack();
@@ -392,6 +394,46 @@ void TestCore::wildcard()
     QCOMPARE(WildcardMask(mask).matches(name), matches);
     // A name as the file system gives it matches as the text it shows as.
     QCOMPARE(WildcardMask(mask).matches(QByteArrayView(nameFromDisplay(name))), matches);
+}
+
+void TestCore::wildcardMasks_data()
+{
+    QTest::addColumn<QString>("masks");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("matches");
+    const QString twins = QStringLiteral("*.JPG;*.JPEG;*.HEIC;*.HEIF;*.HIF");
+    QTest::newRow("the first type") << twins << QByteArray("IMG_1.jpg") << true;
+    QTest::newRow("the last type") << twins << QByteArray("IMG_1.HiF") << true;
+    QTest::newRow("a longer type") << twins << QByteArray("IMG_1.jpeg") << true;
+    QTest::newRow("none of them") << twins << QByteArray("IMG_1.CR2") << false;
+    QTest::newRow("one type's end") << twins << QByteArray("IMG_1.PEG") << false;
+    QTest::newRow("shorter than every type") << twins << QByteArray("F") << false;
+    QTest::newRow("the type alone") << twins << QByteArray(".HEIC") << true;
+    QTest::newRow("a byte shown escaped before the type")
+        << twins << QByteArray("IMG_\xFF.JPG") << true;
+    QTest::newRow("a byte shown escaped in the type")
+        << twins << QByteArray("IMG_1.JP\xFF") << false;
+    QTest::newRow("a letter that folds to the type's") << QStringLiteral("*.CR2;*.KDC")
+                                                       << QByteArray("a.\xE2\x84\xAA"
+                                                                     "DC")
+                                                       << true;
+    QTest::newRow("a type made by an escape's digits")
+        << QStringLiteral("*.JPG;*FF") << QByteArray("\xFF") << true;
+    QTest::newRow("a mask of another form among them")
+        << QStringLiteral("*.JPG;IMG_?.CR2") << QByteArray("img_7.cr2") << true;
+}
+
+void TestCore::wildcardMasks()
+{
+    QFETCH(QString, masks);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, matches);
+    QCOMPARE(WildcardMasks(masks).matches(QByteArrayView(name)), matches);
+    // As each mask alone says.
+    bool any = false;
+    for (const QString &mask : masks.split(u';'))
+        any = any || WildcardMask(mask).matches(QByteArrayView(name));
+    QCOMPARE(any, matches);
 }
 
 // ---------------------------------------------------------------- pending lines

@@ -23,7 +23,8 @@ bool globReference(QStringView mask, QStringView name)
         for (qsizetype j = 0; j <= n; ++j) {
             if (g == u'*')
                 match[i][j] = match[i - 1][j] || (j > 0 && match[i][j - 1]);
-            else if (j > 0 && (g == u'?' || foldCase(g.unicode()) == foldCase(name[j - 1].unicode())))
+            else if (j > 0 &&
+                     (g == u'?' || foldCase(g.unicode()) == foldCase(name[j - 1].unicode())))
                 match[i][j] = match[i - 1][j - 1];
         }
     }
@@ -49,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString mask = QString::fromUtf8(parts[0]);
     const QString name = QString::fromUtf8(parts[1]);
     if (WildcardMask(mask).matches(name) != reference(mask, name))
+        std::abort();
+    // Masks given together decide as each alone does, on the name's own bytes.
+    const QByteArrayView bytes(parts[1]);
+    bool any = false;
+    for (const QString &one : mask.split(u';'))
+        any = any || WildcardMask(one).matches(bytes);
+    if (WildcardMasks(mask).matches(bytes) != any)
         std::abort();
     return 0;
 }
