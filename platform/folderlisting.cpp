@@ -192,6 +192,38 @@ QByteArray rawFolderOf(const QByteArray &jpgFolder, const QString &fileType)
     return rawFolderIn(listFolder(fd.get(), jpgFolder), fileType);
 }
 
+namespace
+{
+
+// `visit(name)` for each entry that is a file the masks find, as listFiles
+// takes them (whatever is not a folder, nor a link to one), while it says go on.
+template <typename Visit>
+void forEachFileOf(const FolderSnapshot &listing, const QString &masks, Visit visit)
+{
+    const WildcardMasks list(masks);
+    for (qsizetype i = 0; i < listing.names.size(); ++i) {
+        if (listing.kinds[i] == EntryKind::Folder)
+            continue;
+        const QByteArrayView name = listing.names.at(i);
+        if (list.matches(name) && !visit(name))
+            return;
+    }
+}
+
+// Whether the listing holds such a file at all: asked of a camera folder
+// with thousands of them, the first is enough.
+bool anyFileOf(const FolderSnapshot &listing, const QString &masks)
+{
+    bool any = false;
+    forEachFileOf(listing, masks, [&](QByteArrayView) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+} // namespace
+
 QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType)
 {
     const QByteArray &jpgFolder = jpgListing.path;
@@ -223,23 +255,18 @@ QByteArray rawFolderIn(const FolderSnapshot &jpgListing, const QString &fileType
         return exact;
     if (chosen >= 0)
         return joinedPath(jpgFolder, names.at(chosen).toByteArray());
-    if (!fileType.isEmpty() && !filesOf(jpgListing, QStringLiteral("*.") + fileType).isEmpty())
+    if (!fileType.isEmpty() && anyFileOf(jpgListing, QStringLiteral("*.") + fileType))
         return jpgFolder;
     return exact;
 }
 
 NameList filesOf(const FolderSnapshot &listing, const QString &masks)
 {
-    const WildcardMasks list(masks);
     NameList files;
-    for (qsizetype i = 0; i < listing.names.size(); ++i) {
-        // As listFiles: whatever is not a folder, nor a link to one.
-        if (listing.kinds[i] == EntryKind::Folder)
-            continue;
-        const QByteArrayView name = listing.names.at(i);
-        if (list.matches(name))
-            files.append(name);
-    }
+    forEachFileOf(listing, masks, [&](QByteArrayView name) {
+        files.append(name);
+        return true;
+    });
     return files;
 }
 
