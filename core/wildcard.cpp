@@ -137,7 +137,7 @@ bool WildcardMasks::matches(QByteArrayView name) const
     // A camera folder's RAW files are each asked against every picture
     // type: the name's end is folded once, as far as it shows as its own
     // bytes, and each suffix is compared with that. Where a suffix reaches
-    // past it, the mask decides alone, as it would have.
+    // past it, that mask decides, as it does alone.
     char tail[LongestTail];
     const qsizetype reach = qMin(name.size(), m_longest);
     const char *end = name.data() + name.size();

@@ -90,8 +90,9 @@ inline QByteArray parentPath(const QByteArray &path)
 }
 
 // $HOME, or the user's home from the password database where it is unset,
-// empty or not a full path (an unexpanded "~" would put the trash and the
-// settings under whatever folder the program was started in).
+// empty or not a full path; empty where neither is one. A home that is not
+// a full path (an unexpanded "~") would put the trash, the journal and the
+// settings under whatever folder the program was started in.
 inline QByteArray homeFolder()
 {
     QByteArray home = qgetenv("HOME");
@@ -99,6 +100,8 @@ inline QByteArray homeFolder()
         if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
             home = entry->pw_dir;
     }
+    if (!home.startsWith('/'))
+        home.clear();
     return home;
 }
 

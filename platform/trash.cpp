@@ -155,8 +155,8 @@ QByteArray homeTrashPath()
         return joinedPath(resolvedAsFarAsItExists(dataHome), "Trash");
     // A start without HOME still belongs to a user, whose home a file manager knows.
     const QByteArray home = homeFolder();
-    return joinedPath(resolvedAsFarAsItExists(joinedPath(
-                          home.startsWith('/') ? home : QByteArray("/"), ".local/share")),
+    return joinedPath(resolvedAsFarAsItExists(
+                          joinedPath(home.isEmpty() ? QByteArray("/") : home, ".local/share")),
                       "Trash");
 }
 

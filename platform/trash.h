@@ -74,9 +74,10 @@ public:
     TrashOutcome move(const TrashPlace &place, int folderFd, const QByteArray &canonicalFolder,
                       const QByteArray &name);
 
-    // Told of each name about to be taken (one the trash holds already is
-    // passed over first), before its record is made: a journal that knows
-    // it can tidy up after a crash at any moment.
+    // Told of each name tried, before its record is made: a journal that
+    // knows it can tidy up after a crash at any moment. A file's first name
+    // is tried at once (in the usual case it is free); a later one the
+    // trash holds already is passed over untold.
     void setAboutToMove(std::function<void(const TrashEntryPlan &)> aboutToMove)
     {
         m_aboutToMove = std::move(aboutToMove);

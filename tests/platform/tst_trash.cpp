@@ -709,8 +709,9 @@ void TestTrash::namesTakenAreNotTriedAgain()
                     .contains("\nPath=" + percentEncodePath(canonical) + "\n"));
     }
     QCOMPARE(trashedAs.size(), files);
-    // Each file is told once, the first also of the name it found taken;
-    // trying every number from 1 again would tell of each one tried.
+    // Each file is told of the name it takes, and one file at most also of
+    // a first name it found taken; trying every number from 1 for each file
+    // would tell of every one.
     QVERIFY2(told <= files + 1, QByteArray::number(told).constData());
 }
 
