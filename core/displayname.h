@@ -21,13 +21,19 @@
 QString displayName(QByteArrayView name);
 void appendDisplayName(QString &text, QByteArrayView name);
 
-// Whether a name shows as its own bytes (printable ASCII but the backslash),
-// as camera names do: then its text is its bytes, one character each.
+// Whether a byte shows as itself in a name's text: printable ASCII but the
+// backslash.
+inline bool byteShowsAsItself(uchar b)
+{
+    return b >= 0x20 && b < 0x7F && b != '\\';
+}
+
+// Whether a name shows as its own bytes, as camera names do: then its text
+// is its bytes, one character each.
 inline bool showsAsItself(QByteArrayView name)
 {
     for (const char c : name) {
-        const uchar u = uchar(c);
-        if (u < 0x20 || u >= 0x7F || u == '\\')
+        if (!byteShowsAsItself(uchar(c)))
             return false;
     }
     return true;

@@ -62,7 +62,7 @@ bool WildcardMask::matches(QByteArrayView name) const
         qsizetype i = 1;
         for (; i <= n; ++i) {
             const uchar b = uchar(end[-i]);
-            if (b < 0x20 || b >= 0x7F || b == '\\')
+            if (!byteShowsAsItself(b))
                 break;
             const uchar folded = b >= 'A' && b <= 'Z' ? uchar(b + 32) : b;
             if (folded != uchar(m_suffixBytes[n - i]))
@@ -144,7 +144,7 @@ bool WildcardMasks::matches(QByteArrayView name) const
     qsizetype plain = 0;
     for (; plain < reach; ++plain) {
         const uchar b = uchar(end[-1 - plain]);
-        if (b < 0x20 || b >= 0x7F || b == '\\')
+        if (!byteShowsAsItself(b))
             break;
         tail[plain] = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
         // A last byte that shows as itself and ends no suffix: the shown
