@@ -53,6 +53,12 @@ FileSystemRules fileSystemRules(quint64 fileSystemType, QByteArrayView superOpti
     }
 }
 
+bool readsFoldersAtOnce(QByteArrayView mountType)
+{
+    // "fuse", "fuseblk" (ntfs-3g, exfat-fuse) and "fuse.<server>".
+    return !mountType.isEmpty() && !mountType.startsWith("fuse");
+}
+
 bool isSameFile(const FileIdentity &seen, const FileIdentity &now, const FileSystemRules &rules)
 {
     if (seen.kind != now.kind || seen.device != now.device)

@@ -27,6 +27,12 @@ struct FileSystemRules {
 // (the last field of /proc/self/mountinfo).
 FileSystemRules fileSystemRules(quint64 fileSystemType, QByteArrayView superOptions = {});
 
+// Whether a second folder may be read while a first is, on a mount of this
+// type (as the mount table names it). Not through FUSE: a server may answer
+// one request at a time, so that the second read only holds up the first,
+// and asking it for a name that is not there costs a walk of the folder.
+bool readsFoldersAtOnce(QByteArrayView mountType);
+
 // What a file was when it was looked at. The scan's snapshot, the removal's
 // checks and the preview's cache all keep this and ask the two questions below.
 struct FileIdentity {

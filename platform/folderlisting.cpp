@@ -438,6 +438,12 @@ quint64 mountIdOf(int fd)
     return stx.stx_mnt_id;
 }
 
+QByteArray mountTypeOf(int fd)
+{
+    const quint64 mountId = mountIdOf(fd);
+    return mountId ? mountLineOf(mountId).type : QByteArray();
+}
+
 QByteArray volumeIdentityOf(int fd, quint64 mountId)
 {
     return volumeOf(fd, mountLineOf(mountId));

@@ -83,6 +83,10 @@ struct FolderSnapshot {
 FileSystemRules fileSystemRulesOf(int fd, quint64 mountId, bool trustInodes = true);
 // The mount a file or folder is on, 0 where the kernel cannot say.
 quint64 mountIdOf(int fd);
+// The type of the mount a folder open as `fd` is on, as the mount table
+// names it ("ext4", "fuse.fusefat"…); empty where the kernel cannot say.
+// Read from the table, asking no file system.
+QByteArray mountTypeOf(int fd);
 // What tells the volume under mount `mountId` from another put in its place:
 // its file-system UUID as /dev/disk/by-uuid names it, else the serial in its
 // boot sector where the device or image can be read, else its kind, source

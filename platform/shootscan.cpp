@@ -2,6 +2,7 @@
 #include "shootscan.h"
 
 #include "displayname.h"
+#include "fileidentity.h"
 #include "orphans.h"
 #include "posixfiles.h"
 #include "shootrules.h"
@@ -10,7 +11,33 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <unistd.h>
+
+namespace
+{
+
+// The subfolder "RAW" of the folder open as `jpgFd`, read on a thread of its
+// own; nothing where it cannot be opened. Waited for by whoever holds it.
+std::future<std::optional<FolderSnapshot>> readRawAhead(int jpgFd, const QByteArray &path,
+                                                        bool trustInodes)
+{
+    try {
+        return std::async(
+            std::launch::async, [jpgFd, path, trustInodes]() -> std::optional<FolderSnapshot> {
+                const UniqueFd fd(openat(jpgFd, "RAW", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!fd.isOpen())
+                    return std::nullopt;
+                return readFolder(fd.get(), path, trustInodes);
+            });
+    } catch (const std::system_error &) {
+        return {}; // no thread to be had: read in turn
+    }
+}
+
+} // namespace
 
 ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trustInodes)
 {
@@ -25,6 +52,15 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     // is the RAW folder's listing too. A card read four times over is slow.
     const UniqueFd jpgFd(open(scan.jpgPath.isEmpty() ? "/" : scan.jpgPath.constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // On a disk the subfolder "RAW" is read while the JPG folder is, where
+    // there is one: the two listings then take the longer one's time, not
+    // both. Which folder is the RAW folder is still for the JPG folder's
+    // listing to say; a folder read ahead that it does not name is dropped,
+    // its failure with it. Declared after `jpgFd`, which it reads from.
+    const QByteArray subfolderPath = joinedPath(scan.jpgPath, "RAW");
+    std::future<std::optional<FolderSnapshot>> rawAhead;
+    if (jpgFd.isOpen() && readsFoldersAtOnce(mountTypeOf(jpgFd.get())))
+        rawAhead = readRawAhead(jpgFd.get(), subfolderPath, trustInodes);
     FolderSnapshot jpgListing;
     jpgListing.path = scan.jpgPath;
     if (jpgFd.isOpen())
@@ -33,12 +69,17 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     scan.rawBesideJpg = rawPath == scan.jpgPath;
     scan.rawFolder = scan.rawBesideJpg ? jpgFolder : displayName(rawPath);
     scan.jpgNames = filesOf(jpgListing, twinPictureMask());
+    std::optional<FolderSnapshot> readAhead;
+    if (!scan.rawBesideJpg && rawPath == subfolderPath && rawAhead.valid())
+        readAhead = rawAhead.get(); // a read that failed part-way throws here
     UniqueFd rawSubfolder;
-    if (!scan.rawBesideJpg)
+    if (!scan.rawBesideJpg && !readAhead)
         rawSubfolder.reset(open(rawPath.isEmpty() ? "/" : rawPath.constData(),
                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int rawFd = scan.rawBesideJpg ? jpgFd.get() : rawSubfolder.get();
-    if (rawFd < 0) {
+    if (readAhead) {
+        scan.raw = std::move(*readAhead);
+    } else if (rawFd < 0) {
         scan.raw.path = rawPath;
     } else if (scan.rawBesideJpg) {
         scan.raw = std::move(jpgListing);

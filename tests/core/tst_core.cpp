@@ -69,6 +69,8 @@ private slots:
     void orientation();
     void fileSystems_data();
     void fileSystems();
+    void foldersReadAtOnce_data();
+    void foldersReadAtOnce();
     void sameFile_data();
     void sameFile();
     void bootSectorSerial_data();
@@ -952,6 +954,25 @@ void TestCore::fileSystems()
     const FileSystemRules rules = fileSystemRules(type, options);
     QCOMPARE(rules.lastingInodes, lasting);
     QCOMPARE(rules.timeResolutionNs, resolution);
+}
+
+void TestCore::foldersReadAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("atOnce");
+    for (const char *type : {"ext4", "btrfs", "xfs", "tmpfs", "overlay", "vfat", "exfat", "nfs4",
+                             "cifs"})
+        QTest::newRow(type) << QByteArray(type) << true;
+    for (const char *type : {"fuse", "fuseblk", "fuse.fusefat", "fuse.sshfs"})
+        QTest::newRow(type) << QByteArray(type) << false;
+    QTest::newRow("no mount found") << QByteArray() << false;
+}
+
+void TestCore::foldersReadAtOnce()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(bool, atOnce);
+    QCOMPARE(readsFoldersAtOnce(type), atOnce);
 }
 
 void TestCore::sameFile_data()

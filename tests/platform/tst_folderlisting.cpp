@@ -174,6 +174,7 @@ void TestFolderListing::partialListingFails_data()
 {
     QTest::addColumn<Listing>("listing");
     QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("failing"); // the folder that fails, below the shoot's
     const Listing files = [](const QString &folder) { listFilesByPattern(folder + "/*.JPG"); };
     const Listing subfolders = [](const QString &folder) { listSubfolders(folder); };
     const Listing snapshot = [](const QString &folder) { readFolder(QFile::encodeName(folder)); };
@@ -184,13 +185,18 @@ void TestFolderListing::partialListingFails_data()
     const Listing contents = [](const QString &folder) { listFolderContents(folder, "*.JPG"); };
     // At once, and after a first batch as a card or share that fails part-way.
     for (const int after : {0, 3}) {
-        QTest::addRow("files, after %d", after) << files << after;
-        QTest::addRow("subfolders, after %d", after) << subfolders << after;
-        QTest::addRow("both lists, after %d", after) << contents << after;
-        QTest::addRow("snapshot, after %d", after) << snapshot << after;
-        QTest::addRow("RAW folder, after %d", after) << rawFolder << after;
+        QTest::addRow("files, after %d", after) << files << after << QString();
+        QTest::addRow("subfolders, after %d", after) << subfolders << after << QString();
+        QTest::addRow("both lists, after %d", after) << contents << after << QString();
+        QTest::addRow("snapshot, after %d", after) << snapshot << after << QString();
+        QTest::addRow("RAW folder, after %d", after) << rawFolder << after << QString();
         // The RAW files beside the JPGs: one read serves both lists.
-        QTest::addRow("scan of a camera folder, after %d", after) << scan << after;
+        QTest::addRow("scan of a camera folder, after %d", after) << scan << after << QString();
+        // On a disk the subfolder is read while the JPG folder is: its
+        // failure must still reach the scan.
+        QTest::addRow("scan's RAW subfolder, after %d", after) << scan << after << "RAW";
+        QTest::addRow("scan's JPG folder with a RAW subfolder, after %d", after)
+            << scan << after << "";
     }
 }
 
@@ -198,18 +204,26 @@ void TestFolderListing::partialListingFails()
 {
     QFETCH(Listing, listing);
     QFETCH(int, after);
+    QFETCH(QString, failing);
     if (!ReaddirFault::available())
         QSKIP("the fault injector is not preloaded (run through CTest)");
+    // A null string: no subfolder; else a RAW subfolder of more than a batch.
+    const QString folder = failing.isEmpty() ? m_root : m_root + "/" + failing;
+    if (!failing.isNull()) {
+        QVERIFY(QDir(m_root).mkdir("RAW"));
+        for (int i = 0; i < 20; ++i)
+            writeAll(m_root + QStringLiteral("/RAW/r%1.CR2").arg(i), {});
+    }
     // The folder lists whole without the fault: only the fault makes it fail.
     listing(m_root);
-    const ReaddirFault fault(m_root, after);
+    const ReaddirFault fault(folder, after);
     try {
         listing(m_root);
         QFAIL("a listing that failed part-way passed for a whole one");
     } catch (const PlatformError &error) {
         QCOMPARE(error.failure().problem, Problem::ListingFailed);
         QCOMPARE(error.failure().error, EIO);
-        QCOMPARE(error.failure().path, QFile::encodeName(m_root));
+        QCOMPARE(error.failure().path, QFile::encodeName(folder));
     }
 }
 
