@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -157,6 +158,43 @@ bool dropCaches(bool names = false)
     sync();
     QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
     return drop.open(QIODevice::WriteOnly) && drop.write(names ? "3\n" : "1\n") == 2;
+}
+
+// The files this process has mapped (its program, libraries, fonts), read
+// whole into the page cache again after dropCaches(): that drops every page
+// of them not mapped yet, so that code first run after it (the scan's, the
+// text box's) would come from the disk, as it does not on a user's desktop,
+// where only a card just put in is cold.
+void readMappedFilesBack()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    QSet<QByteArray> read;
+    static char buffer[1 << 20];
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf(" /");
+        if (slash < 0 || line.endsWith(" (deleted)"))
+            continue;
+        const QByteArray path = line.mid(slash + 1);
+        if (read.contains(path))
+            continue;
+        read.insert(path);
+        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        close(fd);
+    }
+}
+
+// Major page faults of this process so far: pages read from the disk.
+long majorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
 }
 
 // Bytes this process has read through read and pread calls so far.
@@ -503,13 +541,18 @@ int main(int argc, char *argv[])
         // the start-up's, not the scan's. Cold: the caches that opening
         // filled are emptied before the press (root only).
         waitIdle(form);
-        if (argc == 5 && !dropCaches(true))
-            return 1;
+        if (argc == 5) {
+            if (!dropCaches(true))
+                return 1;
+            readMappedFilesBack();
+        }
+        const long faultsBefore = majorFaults();
         QElapsedTimer timer;
         timer.start();
         pressAndWait(form, "Button1");
         const int lines = memo->document()->blockCount();
         print("window_scan_ms", ms(timer));
+        print("major_faults", double(majorFaults() - faultsBefore));
         print("pending", BufferFileCount);
         print("memo_lines", lines);
         rusage usage{};
