@@ -36,6 +36,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -180,10 +181,14 @@ void readMappedFilesBack()
         if (read.contains(path))
             continue;
         read.insert(path);
-        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        // Files only: a mapped device could block a read, or never end one.
+        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        while (::read(fd, buffer, sizeof buffer) > 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
         }
         close(fd);
     }

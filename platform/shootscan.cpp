@@ -52,7 +52,7 @@ ShootScan scanShoot(const QString &jpgFolder, const QString &fileType, bool trus
     // is the RAW folder's listing too. A card read four times over is slow.
     const UniqueFd jpgFd(open(scan.jpgPath.isEmpty() ? "/" : scan.jpgPath.constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // On a disk the subfolder "RAW" is read while the JPG folder is, where
+    // Off FUSE the subfolder "RAW" is read while the JPG folder is, where
     // there is one: the two listings then take the longer one's time, not
     // both. Which folder is the RAW folder is still for the JPG folder's
     // listing to say; a folder read ahead that it does not name is dropped,

@@ -4,16 +4,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "errors.h"
+#include "fileidentity.h"
+#include "fusecard.h"
 #include "namelists.h"
 #include "readdirfault.h"
 #include "testfiles.h"
 
 #include <functional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 class TestFolderListing : public QObject
@@ -35,6 +40,7 @@ private slots:
     void contentsOfAFolderNotOpened();
     void partialListingFails_data();
     void partialListingFails();
+    void mountTypeOfAFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -225,6 +231,33 @@ void TestFolderListing::partialListingFails()
         QCOMPARE(error.failure().error, EIO);
         QCOMPARE(error.failure().path, QFile::encodeName(folder));
     }
+}
+
+// The mount type a scan goes by, against Qt's own reading of the mount
+// table: the test's folder (a disk or tmpfs) reads a shoot's two folders at
+// once, a FAT card through FUSE in turn.
+void TestFolderListing::mountTypeOfAFolder()
+{
+    const auto typeOf = [](const QString &folder) {
+        const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        const auto closing = qScopeGuard([fd] { fd < 0 || close(fd); });
+        return fd < 0 ? QByteArray("(not opened)") : mountTypeOf(fd);
+    };
+    const QByteArray type = typeOf(m_root);
+    QVERIFY(!type.isEmpty());
+    QCOMPARE(type, QStorageInfo(m_root).fileSystemType());
+    if (!type.startsWith("fuse"))
+        QVERIFY(readsFoldersAtOnce(type));
+
+    const QString base = QDir(m_root).canonicalPath();
+    FuseFatCard card;
+    if (const QString why = card.mount(base + "/card.img", base + "/card", 16, "CARD");
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray cardType = typeOf(base + "/card");
+    QCOMPARE(cardType, QStorageInfo(base + "/card").fileSystemType());
+    QVERIFY2(cardType.startsWith("fuse"), cardType.constData());
+    QVERIFY(!readsFoldersAtOnce(cardType));
 }
 
 QTEST_APPLESS_MAIN(TestFolderListing)
