@@ -641,6 +641,7 @@ void TForm1::scanEnded()
     ui->Memo_JPG->setLines(m_scan->jpgNames);
     ui->Memo_RAW->setLines(m_scan->rawNames);
     m_fillingList = true;
+    m_preview->unmarkBeforeReplacing();
     ui->Memo_del->setPlainText(m_scan->pendingLines.shownJoined(u'\n'));
     m_fillingList = false;
     BufferFileCount = int(m_scan->pendingLines.size());
@@ -838,6 +839,7 @@ void TForm1::removalEnded(const LineList &lines, const RemovalResult &result)
     // The list keeps exactly the lines not moved; the report says why.
     const LinesAfterRemoval after = linesAfterRemoval(lines, result);
     m_fillingList = true;
+    m_preview->unmarkBeforeReplacing();
     ui->Memo_del->setPlainText(after.remaining.join(u'\n'));
     m_fillingList = false;
     const int notMoved = int(after.remaining.size()) - keptLines;

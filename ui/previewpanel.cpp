@@ -181,6 +181,11 @@ void PreviewPanel::markCursorLine()
     m_lines->setExtraSelections({line});
 }
 
+void PreviewPanel::unmarkBeforeReplacing()
+{
+    m_lines->setExtraSelections({});
+}
+
 void PreviewPanel::showStoredPicture()
 {
     m_picture->setAccessibleDescription(QString());

@@ -40,6 +40,10 @@ public:
     // What the lines resolve to has changed (another scan, or none): the
     // cursor's line is shown afresh.
     void forget();
+    // The list's whole text is about to be replaced. The line's mark goes
+    // first: kept, the new text would carry it to its end, and putting it on
+    // the cursor's line would lay out every line down to there to redraw it.
+    void unmarkBeforeReplacing();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
