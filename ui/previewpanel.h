@@ -41,8 +41,9 @@ public:
     // cursor's line is shown afresh.
     void forget();
     // The list's whole text is about to be replaced. The line's mark goes
-    // first: kept, the new text would carry it to its end, and putting it on
-    // the cursor's line would lay out every line down to there to redraw it.
+    // first: kept, the new text would carry it to its end, and moving it to
+    // the cursor's line would lay out two pages of lines from the top to
+    // find the place it left.
     void unmarkBeforeReplacing();
 
 protected:
