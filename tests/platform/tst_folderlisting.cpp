@@ -198,7 +198,7 @@ void TestFolderListing::partialListingFails_data()
         QTest::addRow("RAW folder, after %d", after) << rawFolder << after << QString();
         // The RAW files beside the JPGs: one read serves both lists.
         QTest::addRow("scan of a camera folder, after %d", after) << scan << after << QString();
-        // On a disk the subfolder is read while the JPG folder is: its
+        // Off FUSE the subfolder is read while the JPG folder is: its
         // failure must still reach the scan.
         QTest::addRow("scan's RAW subfolder, after %d", after) << scan << after << "RAW";
         QTest::addRow("scan's JPG folder with a RAW subfolder, after %d", after)
