@@ -36,8 +36,10 @@ DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
     refresh();
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::activated, this, &DriveComboBox::chosen);
-    connect(this, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setToolTip(itemData(index, Qt::ToolTipRole).toString()); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        setToolTip(itemData(index, Qt::ToolTipRole).toString());
+        elide();
+    });
     connect(new MountWatcher(this), &MountWatcher::changed, this, &DriveComboBox::refresh);
 }
 
@@ -153,23 +155,30 @@ void DriveComboBox::showPopup()
     for (int i = 0; i < count(); ++i)
         setItemText(i, itemData(i, FullTextRole).toString());
     fitPopupToEntries(this);
+    m_listOpen = true;
     QComboBox::showPopup();
 }
 
 void DriveComboBox::hidePopup()
 {
     QComboBox::hidePopup();
+    m_listOpen = false;
     elide();
 }
 
 void DriveComboBox::elide()
 {
     // Measuring text loads its fonts: only once on screen, in the font and width it is shown in.
-    if (!isVisible())
+    // Nor while the list is open, where every row is whole.
+    if (!isVisible() || (m_listOpen && view()->isVisible()))
         return;
-    const int room = qMax(40, width() - 30);
-    for (int i = 0; i < count() && i < m_rows.size(); ++i)
-        setItemText(i, fittedRowText(m_rows[i], fontMetrics(), room));
+    // The closed box shows its current row alone, and the open list shows
+    // every row whole: the other rows are never seen cut, so only this one
+    // is measured, however many volumes are mounted.
+    const int row = currentIndex();
+    if (row < 0 || row >= m_rows.size())
+        return;
+    setItemText(row, fittedRowText(m_rows[row], fontMetrics(), qMax(40, width() - 30)));
 }
 
 QStringList DriveComboBox::volumes() const

@@ -127,6 +127,7 @@ private:
     QList<Volume> m_shown;
     QList<VolumeRow> m_rows;
     Describe m_describe = nullptr;
+    bool m_listOpen = false; // between showPopup() and hidePopup()
 };
 
 // Folder list: the path from "/" down to the current folder, then its

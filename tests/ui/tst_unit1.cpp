@@ -1229,14 +1229,27 @@ void TestUnit1::openListsShowEveryEntryWhole()
     makeForm();
     auto *drives = child<DriveComboBox>("DriveComboBox1");
     const QString card = "/media/photographer/EOS_DIGITAL";
-    drives->setVolumes(
-        QList<Volume>{{"/", "", false}, {card, "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY", false}});
+    const QString other = "/media/photographer/EOS_R6";
+    drives->setVolumes(QList<Volume>{{"/", "", false},
+                                     {card, "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY", false},
+                                     {other, "EOS_R6_CARD_FROM_THE_FIRST_BODY_OF_TWO", false}});
+    // The row the closed box shows is cut to its width, whichever row it
+    // comes to be (by the keys, the wheel or the folder list).
     const int cardRow = drives->findData(card);
+    drives->setCurrentIndex(cardRow);
     QVERIFY(drives->itemText(cardRow).contains(u'…'));
     QVERIFY(drives->itemText(cardRow).startsWith("EOS_DIGITAL"));
+    drives->setCurrentIndex(drives->findData(other));
+    QVERIFY(drives->currentText().contains(u'…'));
+    QVERIFY(drives->currentText().startsWith("EOS_R6"));
+    drives->setCurrentIndex(cardRow);
     for (QComboBox *box : {static_cast<QComboBox *>(drives), child<QComboBox>("ComboBox1")}) {
         box->showPopup();
         QAbstractItemView *view = box->view();
+        // The current row changing while the list is open (a card's folder
+        // opened meanwhile) leaves it whole there too.
+        if (box == drives)
+            drives->setCurrentIndex(drives->findData(other));
         for (int i = 0; i < box->count(); ++i) {
             const QString text = box->itemText(i);
             QVERIFY2(!text.contains(u'…'), qPrintable(text));
@@ -1245,7 +1258,8 @@ void TestUnit1::openListsShowEveryEntryWhole()
         }
         box->hidePopup();
     }
-    QVERIFY(drives->itemText(cardRow).contains(u'…'));
+    QVERIFY(drives->currentText().startsWith("EOS_R6"));
+    QVERIFY(drives->currentText().contains(u'…'));
 }
 
 void TestUnit1::userVolumes()
