@@ -2,6 +2,7 @@
 #include "readablecolour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -12,10 +13,23 @@ namespace
 // blue, a blue-black or a blue-white no longer does.
 constexpr double LeastChroma = 0.25;
 
+double linearOf(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
 double linear(int channel)
 {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    // A search for a readable shade asks the luminance of a few hundred
+    // colours, each three pow() calls: a channel is one of 256 values, each
+    // worked out once, the same way.
+    static const std::array<double, 256> channels = [] {
+        std::array<double, 256> values{};
+        for (int i = 0; i < 256; ++i)
+            values[i] = linearOf(i / 255.0);
+        return values;
+    }();
+    return channel >= 0 && channel <= 255 ? channels[channel] : linearOf(channel / 255.0);
 }
 
 int toChannel(double value)
