@@ -127,7 +127,9 @@ private:
     QList<Volume> m_shown;
     QList<VolumeRow> m_rows;
     Describe m_describe = nullptr;
-    bool m_listOpen = false; // between showPopup() and hidePopup()
+    // Set by showPopup(), cleared by hidePopup(); Qt may close the list
+    // without the latter, so the list's own visibility is asked as well.
+    bool m_listOpen = false;
 };
 
 // Folder list: the path from "/" down to the current folder, then its

@@ -1230,9 +1230,10 @@ void TestUnit1::openListsShowEveryEntryWhole()
     auto *drives = child<DriveComboBox>("DriveComboBox1");
     const QString card = "/media/photographer/EOS_DIGITAL";
     const QString other = "/media/photographer/EOS_R6";
-    drives->setVolumes(QList<Volume>{{"/", "", false},
-                                     {card, "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY", false},
-                                     {other, "EOS_R6_CARD_FROM_THE_FIRST_BODY_OF_TWO", false}});
+    QList<Volume> volumes{{"/", "", false},
+                          {card, "EOS_DIGITAL_CARD_FROM_THE_SECOND_BODY", false},
+                          {other, "EOS_R6_CARD_FROM_THE_FIRST_BODY_OF_TWO", false}};
+    drives->setVolumes(volumes);
     // The row the closed box shows is cut to its width, whichever row it
     // comes to be (by the keys, the wheel or the folder list).
     const int cardRow = drives->findData(card);
@@ -1247,9 +1248,12 @@ void TestUnit1::openListsShowEveryEntryWhole()
         box->showPopup();
         QAbstractItemView *view = box->view();
         // The current row changing while the list is open (a card's folder
-        // opened meanwhile) leaves it whole there too.
-        if (box == drives)
+        // opened meanwhile), or a card coming, leaves every row whole there.
+        if (box == drives) {
             drives->setCurrentIndex(drives->findData(other));
+            volumes.append({"/media/me/NIKON", "NIKON_Z8_CARD_PUT_IN_MEANWHILE", false});
+            drives->setVolumes(volumes);
+        }
         for (int i = 0; i < box->count(); ++i) {
             const QString text = box->itemText(i);
             QVERIFY2(!text.contains(u'…'), qPrintable(text));
