@@ -62,6 +62,21 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+// A card pulled as a desktop pulls one: the kernel refuses while a file on
+// it is open (the looks and the preview behind a list read it a moment after
+// the scan, a removal's folder is let go a moment after its report), and the
+// pull is tried again. The last `umount`'s exit code.
+int pullCard(const QString &card)
+{
+    int status = -1;
+    for (int tries = 0; tries < 50 && status != 0; ++tries) {
+        status = QProcess::execute("umount", {card});
+        if (status != 0)
+            QTest::qWait(100);
+    }
+    return status;
+}
+
 // Whether every thread of a process is stopped (state T in /proc).
 bool serverStopped(pid_t pid)
 {
@@ -1610,7 +1625,7 @@ void TestUnit1::cardPulledAndPutBack()
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(child<TLabel>("Label1")->caption().contains("RAW和JPG同目录"));
 
-    QCOMPARE(QProcess::execute("umount", {card}), 0);
+    QCOMPARE(pullCard(card), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!child<QPushButton>("Button2")->isEnabled(), 5000);
     QCOMPARE(child<TLabel>("Label1")->caption(), volumeGoneStatus());
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
@@ -1647,14 +1662,7 @@ void TestUnit1::cardPulledAfterTheMoves()
     const QString told = child<TLabel>("Label1")->caption();
     QVERIFY2(told.startsWith("2个CR2文件删除完成"), qPrintable(told));
 
-    // The request's folder is let go a moment after the report.
-    int unmounted = -1;
-    for (int tries = 0; tries < 50 && unmounted != 0; ++tries) {
-        unmounted = QProcess::execute("umount", {card});
-        if (unmounted != 0)
-            QTest::qWait(100);
-    }
-    QCOMPARE(unmounted, 0);
+    QCOMPARE(pullCard(card), 0);
     auto *folders = child<DirectoryListBox>("DirectoryListBox1");
     QTRY_COMPARE_WITH_TIMEOUT(folders->directory(), card, 5000);
     QCOMPARE(child<TLabel>("Label1")->caption(), told);
