@@ -618,8 +618,12 @@ void TLabel::setCaption(const QString &caption)
     m_caption = caption;
     QString shown = m_wrapAtPhrases ? phraseBreaks(caption) : caption;
     shown.replace(u'\r', u'\n');
+    // Blank before and after, it keeps the size it was given: measuring no
+    // text would still load its font.
+    const bool stillBlank = shown.isEmpty() && text().isEmpty();
     setText(shown);
-    adjustSize();
+    if (!stillBlank)
+        adjustSize();
 }
 
 void TLabel::setEmptyName(const QString &name)

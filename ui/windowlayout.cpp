@@ -311,7 +311,11 @@ void WindowLayout::placeStatus()
         }
         m_undo->setGeometry(place);
     }
-    m_ui.Label1->setGeometry(at.x(), at.y(), room, qMax(m_ui.Label1->heightForWidth(room), 1));
+    // A blank status shows nothing: measured, it would load its font (at
+    // the start, before the window is first drawn) for no text.
+    const bool blank = m_ui.Label1->caption().isEmpty();
+    m_ui.Label1->setGeometry(at.x(), at.y(), room,
+                             blank ? 1 : qMax(m_ui.Label1->heightForWidth(room), 1));
 }
 
 QString WindowLayout::fittingStatus(const QStringList &texts) const
