@@ -2259,6 +2259,8 @@ void TestUnit1::removalMovesToTrash()
     auto *label1 = child<TLabel>("Label1");
     QCOMPARE(label1->caption(), QString("2个CR2文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
     QCOMPARE(label1->text().split('\n').size(), 3);
+    // Blank at the start and placed unmeasured, then measured for its lines.
+    QVERIFY(label1->height() >= label1->heightForWidth(label1->width()));
     QCOMPARE(statusHue(), RemovalHue);
     QCOMPARE(BufferFileCount, 2);
 }
