@@ -54,7 +54,8 @@ TForm1::TForm1(const TForm1Services &services, QWidget *parent)
     // Before the layout gives the window its title, which a screen reader may ask about.
     setAccessibleRole(this, QAccessible::Window);
     ui->setupUi(this);
-    // The status's name in the form is never shown, nor measured to place it.
+    // The form's placeholder caption is never shown: placing a blank status
+    // measures nothing.
     ui->Label1->clear();
     m_errors = services.errors;
     if (!m_errors) {

@@ -235,6 +235,8 @@ public:
     explicit TLabel(QWidget *parent = nullptr);
 
     QString caption() const { return m_caption.isNull() ? text() : m_caption; }
+    // Sized to its text, as it is set; a label blank before and after keeps
+    // the size it had, whatever font it has been given meanwhile.
     void setCaption(const QString &caption);
     // Wraps Chinese text only between phrases (see phraseBreaks), never
     // inside "CR2文件" or "RAW目录".

@@ -137,6 +137,7 @@ private slots:
     void windowGeometrySavedAtClose();
     void statusShownWhole_data();
     void statusShownWhole();
+    void blankStatusThenItsLines();
     void englishWindowShownWhole();
     void catalogueOfTheDesktop_data();
     void catalogueOfTheDesktop();
@@ -826,6 +827,24 @@ void TestUnit1::languageOfTheEnvironment()
     QVERIFY2(help.contains("[FOLDER]"), qPrintable(help));
     QCOMPARE(help.contains("Lists the RAW files whose JPG is gone"), english);
     QCOMPARE(help.contains("列出JPG已删除的RAW文件"), !english);
+}
+
+// The window opens with a blank status, placed without being measured (it
+// shows nothing); the first status it is given is measured and shows whole,
+// with no resize of the window between.
+void TestUnit1::blankStatusThenItsLines()
+{
+    makeShoot({"IMG_1.JPG"}, {"IMG_1.CR2", "IMG_2.CR2"});
+    makeForm("[Setting]\npath1=" + QFile::encodeName(m_shoot) + "\nFileType1=CR2\n");
+    auto *label1 = child<TLabel>("Label1");
+    QCOMPARE(label1->caption(), QString());
+    const QSize size = m_form->size();
+    scan();
+    QCOMPARE(m_form->size(), size);
+    QVERIFY(label1->caption().startsWith("准备删除1个CR2文件"));
+    QVERIFY(label1->height() >= label1->heightForWidth(label1->width()));
+    QVERIFY(label1->height() >= label1->fontMetrics().height());
+    QVERIFY(label1->geometry().bottom() < child<QWidget>("Label2")->y());
 }
 
 void TestUnit1::statusShownWhole()
@@ -2259,8 +2278,6 @@ void TestUnit1::removalMovesToTrash()
     auto *label1 = child<TLabel>("Label1");
     QCOMPARE(label1->caption(), QString("2个CR2文件删除完成，\r如果希望恢复，\r请到回收站恢复!"));
     QCOMPARE(label1->text().split('\n').size(), 3);
-    // Blank at the start and placed unmeasured, then measured for its lines.
-    QVERIFY(label1->height() >= label1->heightForWidth(label1->width()));
     QCOMPARE(statusHue(), RemovalHue);
     QCOMPARE(BufferFileCount, 2);
 }
