@@ -127,8 +127,12 @@ confirmation() {
     done
     [ -n "$dialog" ] || fail "no confirmation appeared"
 }
-# Without a window manager the keyboard follows the pointer.
+# Without a window manager the keyboard follows the pointer. With one, the
+# question is made the active window first: a click of the loop above that
+# came after the question opened fell on the main window, which the window
+# manager may have focused then, and the keys would go there.
 answer() {
+    timeout 5 xdotool windowactivate --sync "$dialog" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     # shellcheck disable=SC2086 # several keys, one after the other
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key $1
